@@ -1,0 +1,28 @@
+// The main window's file dialogs: each keeps the file name the user confirmed,
+// runs modally over its owner and lists only text files.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace tainor {
+
+class FileDialog {
+ public:
+  enum class Kind { Open, Save };
+
+  FileDialog(Kind kind, QWidget* owner) : kind_(kind), owner_(owner) {}
+
+  // Shows the dialog. On confirmation stores the full path in FileName and returns
+  // true; on cancel leaves FileName as it was and returns false.
+  bool Execute();
+
+  QString FileName;
+
+ private:
+  Kind kind_;
+  QWidget* owner_;
+};
+
+}  // namespace tainor
