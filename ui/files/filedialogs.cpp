@@ -1,4 +1,4 @@
-#include "platform/filedialogs.h"
+#include "files/filedialogs.h"
 
 #include <QFileDialog>
 
