@@ -10,7 +10,9 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tainor {
 
@@ -72,6 +74,8 @@ void SquareCipher(Operation operation);
 // hexadecimal ($, x, X, 0x, 0X), nothing after the digits. Throws EConvertError with
 // "''<text>'' is not a valid integer value".
 std::int32_t StrToInt(const std::u16string& text);
+// The same rules without the error: no value for a rejected text.
+std::optional<std::int32_t> TryStrToInt(std::u16string_view text);
 
 inline constexpr int kSquareSize = 13;
 // SQUARE[row][column], both from 1 to 13.

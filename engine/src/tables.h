@@ -1,0 +1,33 @@
+// Lookup tables behind the ciphers. Every alphabet character has a slot from 1 to 160
+// (0 for a character of no alphabet), so a cipher direction is a small table of what to add
+// to the character of each slot, and a text is transformed with two loads per character.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tainor::detail {
+
+inline constexpr int kAlphabetCount = 6;
+inline constexpr int kSlotCount = 160;
+inline constexpr std::size_t kCodeUnits = 0x10000;
+
+// Slot of each code unit; filled by InitAlphabets, all 0 before.
+extern std::array<std::uint8_t, kCodeUnits> alphabetSlot;
+
+// Added (modulo 2^16) to a character of each slot; slot 0 adds nothing.
+using SlotDelta = std::array<std::uint16_t, kSlotCount + 1>;
+
+// Position j of an alphabet of n characters goes to newPosition(n, j), also from 1 to n.
+using PositionMap = int (*)(int n, int j);
+SlotDelta MakeDelta(PositionMap newPosition);
+// Each alphabet turned forward by its own non-negative remainder of `shift`.
+SlotDelta MakeShiftDelta(std::int64_t shift);
+
+void ApplyDelta(std::u16string& text, const SlotDelta& delta);
+
+// Cell of each code unit in SQUARE, (row - 1) * 13 + column, or 0; filled by BuildSquare.
+extern std::array<std::uint8_t, kCodeUnits> squareCell;
+
+}  // namespace tainor::detail
