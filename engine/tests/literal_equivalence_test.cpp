@@ -1,0 +1,112 @@
+// The table lookups must give exactly what the comparison loops give, character by character.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "literal_loop.h"
+#include "tainor/engine.h"
+#include "test_text.h"
+
+namespace tainor {
+namespace {
+
+// Alphabet characters, ASCII, the Cyrillic block and anything at all, surrogates included.
+std::u16string RandomText(std::mt19937& random, std::size_t length) {
+  const std::u16string alphabets = testing::AllAlphabetCharacters();
+  std::uniform_int_distribution<int> kind(0, 9);
+  std::uniform_int_distribution<std::size_t> inAlphabets(0, alphabets.size() - 1);
+  std::uniform_int_distribution<int> ascii(0, 0x7F);
+  std::uniform_int_distribution<int> cyrillic(0x0400, 0x047F);
+  std::uniform_int_distribution<int> any(0, 0xFFFF);
+  std::u16string text;
+  for (std::size_t i = 0; i < length; ++i) {
+    const int k = kind(random);
+    int c = 0;
+    if (k < 5) {
+      c = alphabets[inAlphabets(random)];
+    } else if (k < 7) {
+      c = ascii(random);
+    } else if (k < 9) {
+      c = cyrillic(random);
+    } else {
+      c = any(random);
+    }
+    text += static_cast<char16_t>(c);
+  }
+  return text;
+}
+
+// Every 16-bit code unit once.
+std::u16string EveryCodeUnit() {
+  std::u16string text;
+  for (char32_t c = 0; c <= 0xFFFF; ++c) text += static_cast<char16_t>(c);
+  return text;
+}
+
+std::vector<std::u16string> Texts() {
+  std::mt19937 random(20240601);
+  std::vector<std::u16string> texts = {EveryCodeUnit()};
+  for (int i = 0; i < 8; ++i) texts.push_back(RandomText(random, 3000));
+  return texts;
+}
+
+constexpr Operation kBoth[] = {Operation::Encrypt, Operation::Decrypt};
+
+TEST(LiteralLoop, AtbashMatches) {
+  for (const std::u16string& text : Texts()) {
+    for (Operation operation : kBoth) {
+      EXPECT_EQ(ProcessText(text, CipherKind::Atbash, operation, u""), literal::Atbash(text));
+    }
+  }
+}
+
+TEST(LiteralLoop, CaesarMatches) {
+  for (const std::u16string& text : Texts()) {
+    for (Operation operation : kBoth) {
+      EXPECT_EQ(ProcessText(text, CipherKind::Caesar, operation, u""),
+                literal::Caesar(text, operation));
+    }
+  }
+}
+
+TEST(LiteralLoop, KeyedCaesarMatchesForEveryKindOfKey) {
+  std::vector<std::int32_t> keys = {0,          1,         3,          21,        26,
+                                    33,         34,        -1,         -3,        -34,
+                                    6006,       -6006,     2147483647, INT32_MIN, INT32_MIN + 1,
+                                    1000000007, -999999937};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::int32_t> anyKey(INT32_MIN, INT32_MAX);
+  for (int i = 0; i < 8; ++i) keys.push_back(anyKey(random));
+
+  // Each character is looked up on its own, so a text of every code unit plus two random
+  // texts cover a key.
+  std::vector<std::u16string> texts = Texts();
+  texts.resize(3);
+  for (std::int32_t fk : keys) {
+    const std::u16string key = [fk] {
+      const std::string digits = std::to_string(fk);
+      return std::u16string(digits.begin(), digits.end());
+    }();
+    for (Operation operation : kBoth) {
+      for (const std::u16string& text : texts) {
+        EXPECT_EQ(ProcessText(text, CipherKind::KeyedCaesar, operation, key),
+                  literal::KeyedCaesar(text, fk, operation))
+            << "fk " << fk;
+      }
+    }
+  }
+}
+
+TEST(LiteralLoop, SquareEncryptionMatchesTheCellScan) {
+  ProcessText(u"", CipherKind::Square, Operation::Encrypt, u"");
+  for (const std::u16string& text : Texts()) {
+    EXPECT_EQ(ProcessText(text, CipherKind::Square, Operation::Encrypt, u""),
+              literal::SquareEncrypt(text));
+  }
+}
+
+}  // namespace
+}  // namespace tainor
