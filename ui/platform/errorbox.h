@@ -1,0 +1,32 @@
+// The error box and the one entry through which every handler of every window runs.
+//
+// Qt does not let an exception travel through its own code (a throw out of a slot
+// connected to clicked() cuts the button's mouse-release handling short), so each
+// handler is entered through RunHandler, which catches the error right there.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace tainor {
+
+// The message as the box shows it: a "." is appended when the last character's code
+// is above that of "." (so "!" and ")" get none, a letter or a digit gets one).
+QString ErrorBoxText(const QString& message);
+
+// Shows the modal error box: caption "TAINOR", critical icon, one OK button.
+void ShowErrorBox(const QString& message);
+
+// Runs one handler. A tainor::Exception or std::exception raised in it ends it where
+// it is raised; what it changed stays, and the error box shows the message.
+// A handler that runs nested inside another one (a change handler started by the
+// text a handler set) hands its error on instead: RethrowNestedError() raises it in
+// the outer handler right after the Qt call returns, and whatever is still pending
+// when the outermost handler ends is shown then.
+void RunHandler(const std::function<void()>& handler);
+
+// Raises the error a nested handler left behind, if any. The layer functions that can
+// start a nested handler (SetMemoText, SetEditText) call it after the Qt call.
+void RethrowNestedError();
+
+}  // namespace tainor

@@ -1,0 +1,87 @@
+#include "platform/events.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "platform/errorbox.h"
+
+namespace tainor {
+
+namespace {
+
+class KeyPressFilter : public QObject {
+ public:
+  KeyPressFilter(QLineEdit* edit, std::function<void(char16_t&)> handler)
+      : QObject(edit), handler_(std::move(handler)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
+    // A real Ctrl+V carries "\x16", a synthesised one "v": both are characters here.
+    const QString text = key->text();
+    bool discard = false;
+    for (const QChar c : text) {
+      char16_t typed = c.unicode();
+      RunHandler([&] { handler_(typed); });
+      if (typed == 0) discard = true;
+    }
+    return discard;
+  }
+
+ private:
+  std::function<void(char16_t&)> handler_;
+};
+
+}  // namespace
+
+void OnClick(QAbstractButton* button, std::function<void()> handler) {
+  QObject::connect(button, &QAbstractButton::clicked, button,
+                   [handler = std::move(handler)] { RunHandler(handler); });
+}
+
+void OnClick(QAction* item, std::function<void()> handler) {
+  QObject::connect(item, &QAction::triggered, item,
+                   [handler = std::move(handler)] { RunHandler(handler); });
+}
+
+void OnTextChange(QLineEdit* edit, std::function<void()> handler) {
+  QObject::connect(edit, &QLineEdit::textChanged, edit,
+                   [handler = std::move(handler)] { RunHandler(handler); });
+}
+
+void SetEditText(QLineEdit* edit, const QString& text) {
+  edit->setText(text);
+  RethrowNestedError();
+}
+
+void OnUserPick(QComboBox* list, std::function<void()> handler) {
+  QObject::connect(list, &QComboBox::activated, list,
+                   [handler = std::move(handler)] { RunHandler(handler); });
+}
+
+void OnUserCheck(QRadioButton* radio, std::function<void()> handler) {
+  QObject::connect(radio, &QAbstractButton::toggled, radio,
+                   [handler = std::move(handler)](bool checked) {
+                     if (checked) RunHandler(handler);
+                   });
+}
+
+void Uncheck(QRadioButton* radio) {
+  if (!radio->isChecked()) return;
+  const bool exclusive = radio->autoExclusive();
+  radio->setAutoExclusive(false);
+  radio->setChecked(false);
+  radio->setAutoExclusive(exclusive);
+}
+
+void OnKeyPress(QLineEdit* edit, std::function<void(char16_t&)> handler) {
+  edit->installEventFilter(new KeyPressFilter(edit, std::move(handler)));
+}
+
+}  // namespace tainor

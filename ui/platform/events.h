@@ -1,0 +1,49 @@
+// How the windows' handlers are tied to Qt's signals, each through RunHandler, with
+// the event rules the handlers rely on where Qt behaves otherwise:
+// - a text box's change handler runs once per real change, whoever made it (memo.h
+//   for multi-line boxes; QLineEdit already reports real changes only);
+// - a list's change handler runs for the user's picks only, the already chosen item
+//   picked again included, never for the program setting the index;
+// - a radio button's click handler runs when the user makes it checked, not when the
+//   already checked one is clicked, and unchecking from the program runs nothing;
+// - a key box's key-press handler sees each typed character first and may discard it.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QAbstractButton;
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace tainor {
+
+void OnClick(QAbstractButton* button, std::function<void()> handler);
+void OnClick(QAction* item, std::function<void()> handler);
+
+// QLineEdit::textChanged fires for real changes only and at once, so it is the rule.
+void OnTextChange(QLineEdit* edit, std::function<void()> handler);
+
+// Sets the key box's text; a real change runs its change handler before this returns.
+void SetEditText(QLineEdit* edit, const QString& text);
+
+// QComboBox reports programmatic changes too; only user picks (activated) count here.
+void OnUserPick(QComboBox* list, std::function<void()> handler);
+
+// Runs when the user checks the button; clicking the checked one emits clicked() again
+// but no toggle, so it runs nothing.
+void OnUserCheck(QRadioButton* radio, std::function<void()> handler);
+
+// setChecked(false) does nothing on the checked button of an auto-exclusive group:
+// the group rule is lifted for the moment. Runs no handler.
+void Uncheck(QRadioButton* radio);
+
+// A key-press handler gets each typed character (a UTF-16 code unit) and discards it
+// by setting it to 0. Keys that type nothing (arrows, Delete) never reach it, nor do
+// Tab and Backtab, which move the focus; text arriving any other way (the context
+// menu's paste, dropping, an input method) is not filtered.
+void OnKeyPress(QLineEdit* edit, std::function<void(char16_t& key)> handler);
+
+}  // namespace tainor

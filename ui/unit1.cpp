@@ -1,0 +1,203 @@
+#include "unit1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+#include "platform/events.h"
+#include "platform/forms.h"
+#include "platform/look.h"
+#include "platform/memo.h"
+#include "ui_unit1.h"
+#include "unit2.h"
+#include "unit3.h"
+#include "unit4.h"
+
+TForm1* Form1 = nullptr;
+tainor::Operation Operation = tainor::Operation::Encrypt;
+
+namespace {
+
+constexpr int kKeyedCaesar = static_cast<int>(tainor::CipherKind::KeyedCaesar);
+
+}  // namespace
+
+TForm1::TForm1(QWidget* owner)
+    : QMainWindow(owner),
+      ui(std::make_unique<Ui::TForm1>()),
+      OpenDialog1(tainor::FileDialog::Kind::Open, this),
+      SaveDialog1(tainor::FileDialog::Kind::Save, this) {
+  ui->setupUi(this);
+  tainor::ApplyDesignedLook(this);
+  tainor::SetFormBorder(this, tainor::TitleButtons::CloseAndMinimize);
+
+  using tainor::OnClick;
+  OnClick(ui->N2, [this] { N2Click(); });
+  OnClick(ui->N3, [this] { N3Click(); });
+  OnClick(ui->N4, [this] { N4Click(); });
+  OnClick(ui->N5, [this] { N5Click(); });
+  OnClick(ui->N7, [this] { N7Click(); });
+  OnClick(ui->N8, [this] { N8Click(); });
+  tainor::OnUserCheck(ui->RadioButton1, [this] { RadioButton1Click(); });
+  tainor::OnUserCheck(ui->RadioButton2, [this] { RadioButton2Click(); });
+  OnClick(ui->Button1, [this] { Button1Click(); });
+  OnClick(ui->Button2, [this] { Button2Click(); });
+  OnClick(ui->Button3, [this] { Button3Click(); });
+  OnClick(ui->Button4, [this] { Button4Click(); });
+  OnClick(ui->Button5, [this] { Button5Click(); });
+  OnClick(ui->Button6, [this] { Button6Click(); });
+  tainor::OnTextChange(ui->Memo1, [this] { Memo1Change(); });
+  tainor::OnTextChange(ui->Edit1, [this] { Edit1Change(); });
+  tainor::OnUserPick(ui->ComboBox1, [this] { ComboBox1Change(); });
+  tainor::OnKeyPress(ui->Edit1, [this](char16_t& key) { Edit1KeyPress(key); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  event->accept();
+  QCoreApplication::exit(0);
+}
+
+void TForm1::ChooseOperation(tainor::Operation operation, const char* textProperty) {
+  tainor::s.clear();
+  Operation = operation;
+  if (!tainor::AlphabetsReady) tainor::InitAlphabets();
+  ui->Panel1->hide();
+  ui->Panel2->show();
+  ui->Panel3->hide();
+  WorkReset();
+  // The operation's texts are kept with each label in unit1.ui.
+  for (QLabel* label : {ui->Label4, ui->Label6, ui->Label10, ui->Label16}) {
+    tainor::SetCaption(label, label->property(textProperty).toString());
+  }
+}
+
+void TForm1::N2Click() { ChooseOperation(tainor::Operation::Encrypt, "textEncrypt"); }
+
+void TForm1::N3Click() { ChooseOperation(tainor::Operation::Decrypt, "textDecrypt"); }
+
+void TForm1::N4Click() {
+  close();
+  Form2->close();
+  Form3->close();
+  Form4->close();
+}
+
+void TForm1::N5Click() {
+  Form3->show();
+  Form3->ShowIntro();
+}
+
+void TForm1::N7Click() { Form4->show(); }
+
+void TForm1::N8Click() { Form2->show(); }
+
+// Shared by "Шифровка", "Расшифровка" and "Назад". Emptying a non-empty input box
+// runs Memo1Change, which leaves "Обработать" disabled.
+void TForm1::WorkReset() {
+  tainor::SetMemoText(ui->Memo1, QString());
+  tainor::SetMemoText(ui->memo2, QString());
+  ui->Label26->hide();
+  ui->Label20->hide();
+  ui->Label14->hide();
+  ui->Label15->hide();
+  ui->Label18->setEnabled(false);
+  ui->Edit1->setEnabled(false);
+  tainor::SetEditText(ui->Edit1, QString());
+  tainor::Uncheck(ui->RadioButton1);
+  tainor::Uncheck(ui->RadioButton2);
+  OpenDialog1.FileName.clear();
+  SaveDialog1.FileName.clear();
+  ui->Button1->setEnabled(false);
+  ui->Button3->hide();
+  ui->ComboBox1->setCurrentIndex(-1);
+}
+
+void TForm1::RadioButton1Click() {
+  ui->Button3->hide();
+  ui->Button1->setEnabled(true);
+  OpenDialog1.FileName.clear();
+  ui->Label14->hide();
+  ui->Label15->hide();
+}
+
+void TForm1::RadioButton2Click() {
+  ui->Button3->show();
+  ui->Button1->setEnabled(false);
+}
+
+void TForm1::Button1Click() {
+  ui->Panel3->show();
+  ui->Panel2->hide();
+  if (ui->RadioButton2->isChecked()) LoadSourceFile();
+}
+
+void TForm1::Button2Click() {
+  ui->Button1->setEnabled(false);
+  ui->Panel1->show();
+  ui->Panel2->hide();
+  tainor::Uncheck(ui->RadioButton1);
+  tainor::Uncheck(ui->RadioButton2);
+  OpenDialog1.FileName.clear();
+  ui->Label14->hide();
+  ui->Label15->hide();
+}
+
+void TForm1::Button5Click() {
+  tainor::s.clear();
+  ui->Panel1->hide();
+  ui->Panel2->show();
+  ui->Panel3->hide();
+  WorkReset();
+}
+
+void TForm1::Button6Click() {
+  const int cipher = ui->ComboBox1->currentIndex();
+  if (cipher == -1) return;
+  const QString text = tainor::MemoText(ui->Memo1);
+  if (text.isEmpty()) return;
+  ui->Label26->show();
+  ui->Button6->setEnabled(false);
+  ui->Button4->setEnabled(true);
+  const std::u16string result =
+      tainor::ProcessText(text.toStdU16String(), static_cast<tainor::CipherKind>(cipher), Operation,
+                          ui->Edit1->text().toStdU16String());
+  tainor::SetMemoText(ui->memo2, QString::fromStdU16String(result));
+}
+
+void TForm1::ComboBox1Change() {
+  const int cipher = ui->ComboBox1->currentIndex();
+  if (cipher != -1 && !ui->Memo1->document()->isEmpty()) ui->Button6->setEnabled(true);
+  if (cipher == kKeyedCaesar) {
+    ui->Edit1->setEnabled(true);
+    ui->Label18->setEnabled(true);
+    ui->Button6->setEnabled(false);
+  } else {
+    ui->Edit1->setEnabled(false);
+    ui->Label18->setEnabled(false);
+    // Emptying a key that was typed runs Edit1Change, which disables "Обработать".
+    tainor::SetEditText(ui->Edit1, QString());
+  }
+}
+
+void TForm1::Edit1Change() {
+  const bool ready = ui->ComboBox1->currentIndex() != -1 && !ui->Memo1->document()->isEmpty() &&
+                     !ui->Edit1->text().isEmpty();
+  ui->Button6->setEnabled(ready);
+}
+
+void TForm1::Memo1Change() {
+  const int cipher = ui->ComboBox1->currentIndex();
+  ui->Label26->hide();
+  if (cipher == kKeyedCaesar && !ui->Edit1->text().isEmpty()) ui->Button6->setEnabled(true);
+  if (cipher != -1 && cipher != kKeyedCaesar) ui->Button6->setEnabled(true);
+  if (ui->Memo1->document()->isEmpty()) ui->Button6->setEnabled(false);
+}
+
+// Only digits and backspace reach the key box while the keyed cipher is chosen;
+// control characters are discarded too, so a typed Ctrl+V pastes nothing.
+void TForm1::Edit1KeyPress(char16_t& Key) {
+  if (ui->ComboBox1->currentIndex() != kKeyedCaesar) return;
+  const bool digit = Key >= u'0' && Key <= u'9';
+  if (!digit && Key != u'\b') Key = 0;
+}
