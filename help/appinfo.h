@@ -5,7 +5,8 @@ class QApplication;
 
 namespace tainor {
 
-// Sets the application's name, version and icon; called once at start-up.
+// Sets the application's name, version, desktop entry and the icon every window shows;
+// called once at start-up, before the windows are created.
 void ApplyApplicationInfo(QApplication& app);
 
 }  // namespace tainor

@@ -1,4 +1,4 @@
-// The about window: who made the program.
+// The about window: who made the program. The three names are build settings.
 #pragma once
 
 #include <QWidget>
@@ -13,6 +13,9 @@ class TForm2 : public QWidget {
  public:
   explicit TForm2(QWidget* owner);
   ~TForm2() override;
+
+ private slots:
+  void Button1Click();
 
  private:
   std::unique_ptr<Ui::TForm2> ui_;

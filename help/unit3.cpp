@@ -1,15 +1,70 @@
 #include "unit3.h"
 
+#include "designfonts.h"
+#include "helptexts.h"
 #include "platform/forms.h"
 #include "ui_unit3.h"
 
 TForm3* Form3 = nullptr;
 
 TForm3::TForm3(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::TForm3>()) {
+  tainor::help::RegisterDesignFonts();
   ui_->setupUi(this);
+  memos_ = {ui_->Memo1, ui_->Memo2, ui_->Memo3,  ui_->Memo4,  ui_->Memo5,  ui_->Memo6, ui_->Memo7,
+            ui_->Memo8, ui_->Memo9, ui_->Memo10, ui_->Memo11, ui_->Memo12, ui_->Memo13};
+  images_ = {ui_->Image1, ui_->Image2, ui_->Image3, ui_->Image4,  ui_->Image5,  ui_->Image6,
+             ui_->Image7, ui_->Image8, ui_->Image9, ui_->Image10, ui_->Image11, ui_->Image12};
+  for (int n = 0; n < memos_.size(); ++n) {
+    memos_[n]->setPlainText(tainor::help::HelpText(n + 1));
+  }
+  tainor::help::ApplyDesign(this);
+
+  connect(ui_->TAINOR1, &QAction::triggered, this, &TForm3::TAINOR1Click);
+  connect(ui_->N4, &QAction::triggered, this, &TForm3::N4Click);
+  connect(ui_->N8, &QAction::triggered, this, &TForm3::N8Click);
+  connect(ui_->N5, &QAction::triggered, this, &TForm3::N5Click);
+  connect(ui_->N9, &QAction::triggered, this, &TForm3::N9Click);
+  connect(ui_->N6, &QAction::triggered, this, &TForm3::N6Click);
+  connect(ui_->ORVEN1, &QAction::triggered, this, &TForm3::ORVEN1Click);
+  connect(ui_->N7, &QAction::triggered, this, &TForm3::N7Click);
+  connect(ui_->N2, &QAction::triggered, this, &TForm3::N2Click);
+  connect(ui_->N3, &QAction::triggered, this, &TForm3::N3Click);
+  connect(ui_->N10, &QAction::triggered, this, &TForm3::N10Click);
+  connect(ui_->N11, &QAction::triggered, this, &TForm3::N11Click);
+
   tainor::SetFormBorder(this, tainor::TitleButtons::CloseAndMinimize);
 }
 
 TForm3::~TForm3() = default;
 
-void TForm3::ShowIntro() {}
+void TForm3::ShowIntro() {
+  ui_->Memo1->show();
+  for (QLabel* image : images_) image->hide();
+  for (QPlainTextEdit* memo : memos_) {
+    if (memo != ui_->Memo1) memo->hide();
+  }
+}
+
+void TForm3::ShowTopic(QLabel* image, QPlainTextEdit* memo) {
+  image->show();
+  memo->show();
+  for (QPlainTextEdit* other : memos_) {
+    if (other != memo) other->hide();
+  }
+  for (QLabel* other : images_) {
+    if (other != image) other->hide();
+  }
+}
+
+void TForm3::TAINOR1Click() { ShowTopic(ui_->Image1, ui_->Memo2); }
+void TForm3::N4Click() { ShowTopic(ui_->Image2, ui_->Memo3); }
+void TForm3::N8Click() { ShowTopic(ui_->Image3, ui_->Memo4); }
+void TForm3::N5Click() { ShowTopic(ui_->Image4, ui_->Memo5); }
+void TForm3::N9Click() { ShowTopic(ui_->Image5, ui_->Memo6); }
+void TForm3::N6Click() { ShowTopic(ui_->Image6, ui_->Memo7); }
+void TForm3::ORVEN1Click() { ShowTopic(ui_->Image7, ui_->Memo8); }
+void TForm3::N7Click() { ShowTopic(ui_->Image8, ui_->Memo9); }
+void TForm3::N2Click() { ShowTopic(ui_->Image9, ui_->Memo10); }
+void TForm3::N3Click() { ShowTopic(ui_->Image10, ui_->Memo11); }
+void TForm3::N10Click() { ShowTopic(ui_->Image11, ui_->Memo12); }
+void TForm3::N11Click() { ShowTopic(ui_->Image12, ui_->Memo13); }

@@ -1,13 +1,19 @@
 #include "unit4.h"
 
+#include "designfonts.h"
 #include "platform/forms.h"
 #include "ui_unit4.h"
 
 TForm4* Form4 = nullptr;
 
 TForm4::TForm4(QWidget* owner) : QWidget(owner), ui_(std::make_unique<Ui::TForm4>()) {
+  tainor::help::RegisterDesignFonts();
   ui_->setupUi(this);
+  tainor::help::ApplyDesign(this);
+  connect(ui_->Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
   tainor::SetFormBorder(this, tainor::TitleButtons::None);
 }
 
 TForm4::~TForm4() = default;
+
+void TForm4::Button1Click() { close(); }

@@ -14,6 +14,9 @@ class TForm4 : public QWidget {
   explicit TForm4(QWidget* owner);
   ~TForm4() override;
 
+ private slots:
+  void Button1Click();
+
  private:
   std::unique_ptr<Ui::TForm4> ui_;
 };

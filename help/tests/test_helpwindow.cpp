@@ -1,0 +1,319 @@
+// The help window as a user meets it: opening at the intro, the topic menu, the rules of
+// which boxes are visible, the text boxes' behaviour and the texts' shape.
+#include <QClipboard>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <memory>
+
+#include "offscreen.h"
+#include "unit3.h"
+
+namespace {
+
+QPlainTextEdit* Memo(QWidget* form, int n) {
+  return form->findChild<QPlainTextEdit*>(QStringLiteral("Memo%1").arg(n));
+}
+QLabel* Image(QWidget* form, int n) {
+  return form->findChild<QLabel*>(QStringLiteral("Image%1").arg(n));
+}
+
+// Numbers of the visible text boxes and picture boxes.
+QList<int> VisibleMemos(QWidget* form) {
+  QList<int> visible;
+  for (int n = 1; n <= 13; ++n) {
+    if (Memo(form, n)->isVisible()) visible << n;
+  }
+  return visible;
+}
+QList<int> VisibleImages(QWidget* form) {
+  QList<int> visible;
+  for (int n = 1; n <= 12; ++n) {
+    if (Image(form, n)->isVisible()) visible << n;
+  }
+  return visible;
+}
+
+// Clicks a menu bar entry and, for a submenu, then the item in the popup, as a user does.
+void ChooseFromMenu(QMainWindow* form, const QString& topName, const QString& itemName) {
+  auto* bar = form->findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
+  QVERIFY(bar);
+  if (itemName.isEmpty()) {
+    auto* action = form->findChild<QAction*>(topName);
+    QVERIFY(action);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
+    return;
+  }
+  auto* menu = bar->findChild<QMenu*>(topName);
+  QVERIFY(menu);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+  QTRY_VERIFY(menu->isVisible());
+  auto* item = form->findChild<QAction*>(itemName);
+  QVERIFY(item);
+  QVERIFY(menu->actions().contains(item));
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  QTRY_VERIFY(!menu->isVisible());
+}
+
+QString Line(QPlainTextEdit* memo, int number) {
+  return memo->document()->findBlockByNumber(number - 1).text();
+}
+
+}  // namespace
+
+class HelpWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TForm3> form;
+
+ private slots:
+  void init() {
+    form = std::make_unique<TForm3>(nullptr);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  }
+  void cleanup() { form.reset(); }
+
+  void window() {
+    QCOMPARE(form->windowTitle(), QStringLiteral("Справка"));
+    QCOMPARE(form->centralWidget()->size(), QSize(681, 322));
+    QVERIFY(form->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    // The Wine Tahoma is really used, not a fallback.
+    QCOMPARE(QFontInfo(Memo(form.get(), 1)->font()).family(), QStringLiteral("Tahoma"));
+    QCOMPARE(Memo(form.get(), 1)->font().pixelSize(), 11);
+  }
+
+  void startsAtIntroWithoutPicture() {
+    QCOMPARE(VisibleMemos(form.get()), QList<int>{1});
+    QCOMPARE(VisibleImages(form.get()), QList<int>{});
+    form->ShowIntro();
+    QCOMPARE(VisibleMemos(form.get()), QList<int>{1});
+    QCOMPARE(VisibleImages(form.get()), QList<int>{});
+  }
+
+  void menuOrder() {
+    auto* bar = form->findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
+    QStringList top;
+    for (QAction* action : bar->actions()) {
+      top << (action->menu() ? action->menu()->objectName() : action->objectName());
+    }
+    QCOMPARE(top, (QStringList{"TAINOR1", "N1", "Jg1"}));
+    const auto names = [&](const char* menu) {
+      QStringList items;
+      for (QAction* action : bar->findChild<QMenu*>(menu)->actions()) items << action->objectName();
+      return items;
+    };
+    QCOMPARE(names("N1"), (QStringList{"N4", "N8", "N5", "N9", "N6"}));
+    QCOMPARE(names("Jg1"), (QStringList{"ORVEN1", "N7", "N2", "N3", "N10", "N11"}));
+    QCOMPARE(bar->findChild<QMenu*>("N1")->title(),
+             QStringLiteral("Краткое введение для новичков"));
+    QCOMPARE(bar->findChild<QMenu*>("Jg1")->title(), QStringLiteral("Описание программы"));
+  }
+
+  void eachItemShowsItsPair_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("memo");
+    QTest::addColumn<int>("image");
+    QTest::newRow("TAINOR1") << "TAINOR1"
+                             << ""
+                             << "Общие сведения о TAINOR" << 2 << 1;
+    QTest::newRow("N4") << "N1"
+                        << "N4"
+                        << "Взаимодействие пользователя с программой" << 3 << 2;
+    QTest::newRow("N8") << "N1"
+                        << "N8"
+                        << "Выбор ввода данных" << 4 << 3;
+    QTest::newRow("N5") << "N1"
+                        << "N5"
+                        << "Импорт информации из файла" << 5 << 4;
+    QTest::newRow("N9") << "N1"
+                        << "N9"
+                        << "Конечная обработка" << 6 << 5;
+    QTest::newRow("N6") << "N1"
+                        << "N6"
+                        << "Экспорт информации в файл" << 7 << 6;
+    QTest::newRow("ORVEN1") << "Jg1"
+                            << "ORVEN1"
+                            << "Использованные инструменты ORVEN" << 8 << 7;
+    QTest::newRow("N7") << "Jg1"
+                        << "N7"
+                        << "Реализация алфавита" << 9 << 8;
+    QTest::newRow("N2") << "Jg1"
+                        << "N2"
+                        << "Шифр Атбаш; реализация" << 10 << 9;
+    QTest::newRow("N3 Caesar: source code") << "Jg1"
+                                            << "N3"
+                                            << "Шифр Цезаря; реализация" << 11 << 10;
+    QTest::newRow("N10 keyed Caesar: shift diagram")
+        << "Jg1"
+        << "N10"
+        << "Модификация шифра Цезаря; реализация" << 12 << 11;
+    QTest::newRow("N11") << "Jg1"
+                         << "N11"
+                         << "Шифр элементарной замены; реализация" << 13 << 12;
+  }
+  void eachItemShowsItsPair() {
+    QFETCH(QString, menu);
+    QFETCH(QString, item);
+    QFETCH(QString, caption);
+    QFETCH(int, memo);
+    QFETCH(int, image);
+    const QString actionName = item.isEmpty() ? menu : item;
+    QCOMPARE(form->findChild<QAction*>(actionName)->text(), caption);
+
+    // From the intro and from another topic alike.
+    for (int round = 0; round < 2; ++round) {
+      ChooseFromMenu(form.get(), menu, item);
+      QCOMPARE(VisibleMemos(form.get()), QList<int>{memo});
+      QCOMPARE(VisibleImages(form.get()), QList<int>{image});
+      if (round == 0)
+        ChooseFromMenu(form.get(), memo == 2 ? "Jg1" : "TAINOR1", memo == 2 ? "N11" : "");
+    }
+    // The box shows its own picture, not another topic's.
+    const QImage expected(QStringLiteral(":/help/pictures/image%1.png").arg(image));
+    QCOMPARE(Image(form.get(), image)->pixmap().toImage().convertToFormat(expected.format()),
+             expected);
+  }
+
+  void sameTopicAgainChangesNothing() {
+    ChooseFromMenu(form.get(), "Jg1", "N7");
+    Memo(form.get(), 9)->verticalScrollBar()->setValue(7);
+    ChooseFromMenu(form.get(), "Jg1", "N7");
+    QCOMPARE(VisibleMemos(form.get()), QList<int>{9});
+    QCOMPARE(VisibleImages(form.get()), QList<int>{8});
+    QCOMPARE(Memo(form.get(), 9)->verticalScrollBar()->value(), 7);
+  }
+
+  void openingAgainGoesBackToIntro() {
+    ChooseFromMenu(form.get(), "Jg1", "N3");
+    form->show();  // already visible: nothing happens to the window itself
+    form->ShowIntro();
+    QCOMPARE(VisibleMemos(form.get()), QList<int>{1});
+    QCOMPARE(VisibleImages(form.get()), QList<int>{});
+
+    // Closed on a topic, opened again: the intro.
+    ChooseFromMenu(form.get(), "N1", "N5");
+    form->close();
+    QVERIFY(!form->isVisible());
+    form->show();
+    form->ShowIntro();
+    QCOMPARE(VisibleMemos(form.get()), QList<int>{1});
+    QCOMPARE(VisibleImages(form.get()), QList<int>{});
+  }
+
+  void topicKeepsScrollPositionAndSelection() {
+    ChooseFromMenu(form.get(), "Jg1", "N11");
+    QPlainTextEdit* memo = Memo(form.get(), 13);
+    QScrollBar* bar = memo->verticalScrollBar();
+    QVERIFY(bar->maximum() > 10);
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(100);
+    cursor.setPosition(120, QTextCursor::KeepAnchor);
+    memo->setTextCursor(cursor);
+    bar->setValue(bar->maximum() / 2);
+    const int position = bar->value();
+
+    ChooseFromMenu(form.get(), "Jg1", "N10");
+    form->ShowIntro();
+    ChooseFromMenu(form.get(), "Jg1", "N11");
+    QCOMPARE(bar->value(), position);
+    QCOMPARE(memo->textCursor().selectionStart(), 100);
+    QCOMPARE(memo->textCursor().selectionEnd(), 120);
+  }
+
+  void boxesAsDesigned() {
+    for (int n = 1; n <= 13; ++n) {
+      QPlainTextEdit* memo = Memo(form.get(), n);
+      QCOMPARE(memo->geometry(), QRect(232, 8, 441, 300));
+      QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+      QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+      QCOMPARE(memo->verticalScrollBarPolicy(),
+               n == 1 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    }
+    const QList<QRect> boxes = {{8, 8, 201, 300},  {8, 8, 201, 300},  {8, 8, 201, 300},
+                                {8, 64, 201, 153}, {8, 8, 201, 300},  {8, 64, 201, 153},
+                                {8, 64, 201, 153}, {8, 48, 201, 201}, {8, 48, 201, 201},
+                                {8, 24, 201, 273}, {8, 104, 201, 89}, {8, 24, 201, 273}};
+    for (int n = 1; n <= 12; ++n) {
+      QLabel* image = Image(form.get(), n);
+      QCOMPARE(image->geometry(), boxes[n - 1]);
+      // At its natural size in the top-left corner: neither stretched nor centred.
+      QVERIFY(!image->hasScaledContents());
+      QCOMPARE(image->alignment(), Qt::AlignLeft | Qt::AlignTop);
+      QVERIFY(QRect(QPoint(), image->size()).contains(QRect(QPoint(), image->pixmap().size())));
+    }
+  }
+
+  void textCanBeSelectedAndCopiedButNotChanged() {
+    ChooseFromMenu(form.get(), "TAINOR1", "");
+    QPlainTextEdit* memo = Memo(form.get(), 2);
+    const QString before = memo->toPlainText();
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::keyClicks(memo->viewport(), "abc");
+    QTest::keyClick(memo->viewport(), Qt::Key_Delete);
+    QTest::keyClick(memo->viewport(), Qt::Key_Backspace);
+    QTest::keyClick(memo->viewport(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), before);
+
+    QTest::keyClick(memo->viewport(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo->viewport(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), before);
+  }
+
+  void textsHaveTheirLines_data() {
+    QTest::addColumn<int>("memo");
+    QTest::addColumn<int>("lines");
+    const int counts[] = {2, 16, 19, 11, 12, 14, 12, 15, 45, 20, 31, 19, 45};
+    for (int n = 1; n <= 13; ++n) {
+      QTest::addRow("Memo%d", n) << n << counts[n - 1];
+    }
+  }
+  void textsHaveTheirLines() {
+    QFETCH(int, memo);
+    QFETCH(int, lines);
+    QCOMPARE(Memo(form.get(), memo)->document()->blockCount(), lines);
+  }
+
+  void linesWithSpecialCharactersAndBlanks_data() {
+    QTest::addColumn<int>("memo");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("accent, left-to-right mark, em dash")
+        << 10 << 1
+        << QString::fromUtf8(
+               "   Атба\u0301ш (ивр. אתב\"ש\u200E) \u2014 простой шифр подстановки для иврита. "
+               "Правило ");
+    QTest::newRow("minus sign") << 10 << 2
+                                << QString::fromUtf8(
+                                       "шифрования состоит в замене i-й буквы алфавита буквой "
+                                       "с номером n \u2212 i + 1, ");
+    QTest::newRow("trailing blank") << 1 << 1
+                                    << "Для начала работы со справкой выберите интересующую вас "
+                                       "тему в верхней ";
+    QTest::newRow("line of two blanks") << 4 << 7 << "  ";
+    QTest::newRow("line of three blanks") << 13 << 9 << "   ";
+    QTest::newRow("empty line") << 2 << 4 << "";
+    QTest::newRow("leading blank")
+        << 11 << 31 << " (об алфавите символов см. \"Реализация алфавита\").";
+    QTest::newRow("apostrophe as code 39") << 9 << 45 << "  SIM1[21]:=#39; SIM2[21]:=' ';";
+  }
+  void linesWithSpecialCharactersAndBlanks() {
+    QFETCH(int, memo);
+    QFETCH(int, line);
+    QFETCH(QString, text);
+    QCOMPARE(Line(Memo(form.get(), memo), line), text);
+  }
+};
+
+TAINOR_OFFSCREEN_TEST_MAIN(HelpWindowTest)
+#include "test_helpwindow.moc"
