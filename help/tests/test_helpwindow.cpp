@@ -180,9 +180,10 @@ class HelpWindowTest : public QObject {
         ChooseFromMenu(form.get(), memo == 2 ? "Jg1" : "TAINOR1", memo == 2 ? "N11" : "");
     }
     // The box shows its own picture, not another topic's.
-    const QImage expected(QStringLiteral(":/help/pictures/image%1.png").arg(image));
-    QCOMPARE(Image(form.get(), image)->pixmap().toImage().convertToFormat(expected.format()),
-             expected);
+    const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
+    const QImage expected = QImage(QStringLiteral(":/help/pictures/image%1.png").arg(image))
+                                .convertToFormat(premultiplied);
+    QCOMPARE(Image(form.get(), image)->pixmap().toImage().convertToFormat(premultiplied), expected);
   }
 
   void sameTopicAgainChangesNothing() {
