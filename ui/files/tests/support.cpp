@@ -1,0 +1,117 @@
+#include "support.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <stdexcept>
+
+#include "tainor/engine.h"
+
+namespace tainor::testing {
+
+TempFolder::TempFolder() {
+  if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
+}
+
+QString TempFolder::Write(const QString& name, const QByteArray& bytes) const {
+  const QString path = Path(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    throw std::runtime_error("cannot write " + path.toStdString());
+  }
+  return path;
+}
+
+QStringList TempFolder::Names() const {
+  return QDir(path()).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
+  return file.readAll();
+}
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+std::string Outcome(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "ok";
+}
+
+std::string InChild(const std::function<std::string()>& body, bool unprivileged,
+                    const QString& folder, long fileSizeLimit) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "<no pipe>";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "<no fork>";
+  if (pid == 0) {
+    ::close(channel[0]);
+    std::string result;
+    bool ready = true;
+    if (unprivileged && ::geteuid() == 0) {
+      const passwd* nobody = ::getpwnam("nobody");
+      ready = nobody != nullptr &&
+              (folder.isEmpty() || ::chown(QFile::encodeName(folder).constData(), nobody->pw_uid,
+                                           nobody->pw_gid) == 0) &&
+              ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
+              ::setuid(nobody->pw_uid) == 0;
+      if (!ready) result = "<cannot become nobody>";
+    }
+    if (ready && fileSizeLimit > 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        ready = false;
+        result = "<no file-size limit>";
+      }
+    }
+    if (ready) {
+      std::string produced;
+      const std::string outcome = Outcome([&] { produced = body(); });
+      result = outcome == "ok" ? produced : outcome;
+    }
+    const char* data = result.data();
+    size_t left = result.size();
+    while (left > 0) {
+      const ssize_t n = ::write(channel[1], data, left);
+      if (n <= 0) break;
+      data += n;
+      left -= static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string result;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) result.append(buffer, n);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<child died>";
+  return result;
+}
+
+ForeignLock::ForeignLock(const QString& path, bool exclusive)
+    : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {
+  if (fd_ < 0 || ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+    throw std::runtime_error("cannot lock " + path.toStdString());
+  }
+}
+
+ForeignLock::~ForeignLock() { ::close(fd_); }
+
+}  // namespace tainor::testing

@@ -1,0 +1,269 @@
+#include "files/textfiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "files/filesystem.h"
+#include "support.h"
+
+namespace tainor {
+namespace {
+
+using testing::ForeignLock;
+using testing::InChild;
+using testing::Outcome;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::Utf8;
+using namespace Qt::Literals::StringLiterals;
+
+std::string OpenError(const QString& path, const char* reason) {
+  return "Cannot open file \"" + Utf8(path) + "\". " + reason;
+}
+
+std::string CreateError(const QString& path, const char* reason) {
+  return "Cannot create file \"" + Utf8(path) + "\". " + reason;
+}
+
+const char* const kInUse = "The file is in use by another program";
+
+TEST(FileExists, IsTrueForFilesOnly) {
+  TempFolder folder;
+  const QString file = folder.Write("a.txt", "x");
+  folder.Write("empty.txt", "");
+  QDir(folder.path()).mkdir("sub.txt");
+  QFile::link(file, folder.Path("link.txt"));
+  QFile::link(folder.Path("sub.txt"), folder.Path("folderlink.txt"));
+  QFile::link(folder.Path("gone.txt"), folder.Path("dangling.txt"));
+  const std::vector<std::pair<QString, bool>> cases = {
+      {file, true},
+      {folder.Path("empty.txt"), true},
+      {folder.Path("sub.txt"), false},
+      {folder.Path("missing.txt"), false},
+      {folder.Path("a.txt/b.txt"), false},
+      {folder.Path("link.txt"), true},
+      {folder.Path("folderlink.txt"), false},
+      {folder.Path("dangling.txt"), false},
+      {folder.Path(QString(300, u'n')), false},
+      {file + QChar(0), false},
+      {QString(), false},
+  };
+  for (const auto& [path, exists] : cases) {
+    EXPECT_EQ(FileExists(path), exists) << Utf8(path);
+  }
+}
+
+TEST(FileExists, AsksTheFolderListingWhenTheFileCannotBeExamined) {
+  TempFolder folder;
+  // A folder that may be listed but not searched: the names are known, their attributes not.
+  const std::string result = InChild(
+      [&] {
+        const QString hidden = folder.Path("hidden");
+        QDir(folder.path()).mkdir("hidden");
+        QFile(hidden + "/file.txt").open(QIODevice::WriteOnly);
+        QDir(hidden).mkdir("sub");
+        ::chmod(QFile::encodeName(hidden).constData(), 0444);
+        std::string seen;
+        for (const char* name : {"file.txt", "sub", "missing.txt"}) {
+          seen += FileExists(hidden + "/" + name) ? '1' : '0';
+        }
+        ::chmod(QFile::encodeName(hidden).constData(), 0);
+        seen += FileExists(hidden + "/file.txt") ? '1' : '0';
+        ::chmod(QFile::encodeName(hidden).constData(), 0755);
+        return seen;
+      },
+      true, folder.path());
+  EXPECT_EQ(result, "1000");
+}
+
+TEST(LoadTextFile, ReadsTheWholeFileWithCrLfBreaks) {
+  TempFolder folder;
+  const QString path = folder.Write(
+      "in.txt", QByteArray("\xEF\xBB\xBF") + QStringLiteral("Съешь\nещё\rэтих\r\n").toUtf8());
+  EXPECT_EQ(LoadTextFile(path), QStringLiteral("Съешь\r\nещё\r\nэтих\r\n"));
+  EXPECT_EQ(LoadTextFile(folder.Write("empty.txt", "")), QString());
+}
+
+TEST(LoadTextFile, FailsWithTheReason) {
+  TempFolder folder;
+  QDir(folder.path()).mkdir("folder.txt");
+  const QString invalid = folder.Write("bad.txt", "\xEF\xBB\xBF\xD0\x9F\xFF");
+  const QString pipe = folder.Path("pipe.txt");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+  const std::vector<std::pair<QString, std::string>> cases = {
+      {folder.Path("gone.txt"), OpenError(folder.Path("gone.txt"), "No such file or directory")},
+      {folder.Path("folder.txt"), OpenError(folder.Path("folder.txt"), "Is a directory")},
+      {invalid, OpenError(invalid, "The file is not valid UTF-8 text")},
+      {pipe, OpenError(pipe, "Not a regular file")},
+  };
+  for (const auto& [path, message] : cases) {
+    EXPECT_EQ(Outcome([&] { LoadTextFile(path); }), message);
+  }
+}
+
+TEST(LoadTextFile, RefusesTextLongerThanTheInputBoxHolds) {
+  TempFolder folder;
+  const QByteArray full(kMemoCapacity, 'a');
+  EXPECT_EQ(LoadTextFile(folder.Write("full.txt", full)).size(), kMemoCapacity);
+  const std::vector<std::pair<const char*, QByteArray>> cases = {
+      {"one character more", full + "a"},
+      {"a lone LF that becomes CR LF", full.left(kMemoCapacity - 1) + "\n"},
+      {"UTF-16", QByteArray("\xFF\xFE") + QByteArray(2 * kMemoCapacity + 2, 'a')},
+      // Far longer than any text that fits: refused before it is read to the end.
+      {"a huge file", QByteArray("\xEF\xBB\xBF") + QByteArray(8 * kMemoCapacity, 'a')},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const QString path = folder.Write("long.txt", bytes);
+    EXPECT_EQ(Outcome([&] { LoadTextFile(path); }), "Text exceeds memo capacity");
+  }
+}
+
+TEST(LoadTextFile, SharesTheFileWithReadersOnly) {
+  TempFolder folder;
+  const QString path = folder.Write("in.txt", "abc");
+  {
+    ForeignLock reader(path, false);
+    EXPECT_EQ(LoadTextFile(path), QStringLiteral("abc"));
+  }
+  ForeignLock writer(path, true);
+  EXPECT_EQ(Outcome([&] { LoadTextFile(path); }), OpenError(path, kInUse));
+}
+
+TEST(LoadTextFile, FailsWithoutReadPermission) {
+  TempFolder folder;
+  const std::string result = InChild(
+      [&] {
+        const QString path = folder.Path("secret.txt");
+        QFile(path).open(QIODevice::WriteOnly);
+        ::chmod(QFile::encodeName(path).constData(), 0200);
+        return Outcome([&] { LoadTextFile(path); });
+      },
+      true, folder.path());
+  EXPECT_EQ(result, OpenError(folder.Path("secret.txt"), "Permission denied"));
+}
+
+TEST(WithTxtExtension, AppendsTxtUnlessThePathHoldsIt) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {u"/home/u/result"_s, u"/home/u/result.txt"_s},
+      {u"/home/u/result.doc"_s, u"/home/u/result.doc.txt"_s},
+      {u"/home/u/result.txt"_s, u"/home/u/result.txt"_s},
+      {u"/home/u/RESULT.TXT"_s, u"/home/u/RESULT.TXT.txt"_s},
+      {u"/home/u/notes.txt.bak"_s, u"/home/u/notes.txt.bak"_s},
+      {u"/home/u/a.txt/result"_s, u"/home/u/a.txt/result"_s},
+      {u"/home/u/result.tx"_s, u"/home/u/result.tx.txt"_s},
+  };
+  for (const auto& [path, expected] : cases) {
+    EXPECT_EQ(WithTxtExtension(path), expected);
+  }
+}
+
+TEST(ExportTextFile, WritesTheCodePageWithoutMarkOrAddedBreak) {
+  TempFolder folder;
+  const QString path = folder.Path("out.txt");
+  ExportTextFile(path, QStringLiteral("Тест 中\r\n"));
+  EXPECT_EQ(ReadBytes(path), QByteArray("\xD2\xE5\xF1\xF2 ?\r\n"));
+  ExportTextFile(path, QString());
+  EXPECT_EQ(ReadBytes(path), QByteArray());
+  EXPECT_EQ(folder.Names(), QStringList{"out.txt"});
+}
+
+TEST(ExportTextFile, ReplacesAFormerFileKeepingItsPermissions) {
+  TempFolder folder;
+  const QString path = folder.Write("out.txt", QByteArray(1000, 'x'));
+  ::chmod(QFile::encodeName(path).constData(), 0640);
+  ExportTextFile(path, QStringLiteral("ab"));
+  EXPECT_EQ(ReadBytes(path), QByteArray("ab"));
+  struct stat status {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(folder.Names(), QStringList{"out.txt"});
+}
+
+TEST(ExportTextFile, FailsToCreateWithTheReason) {
+  TempFolder folder;
+  QDir(folder.path()).mkdir("a.txt");
+  const QString longName = folder.Path(QString(300, u'n') + ".txt");
+  const std::vector<std::pair<QString, std::string>> cases = {
+      {folder.Path("a.txt"), CreateError(folder.Path("a.txt"), "Is a directory")},
+      {folder.Path("none/out.txt"),
+       CreateError(folder.Path("none/out.txt"), "No such file or directory")},
+      {longName, CreateError(longName, "File name too long")},
+  };
+  for (const auto& [path, message] : cases) {
+    EXPECT_EQ(Outcome([&] { ExportTextFile(path, "abc"); }), message);
+  }
+  EXPECT_EQ(folder.Names(), QStringList{"a.txt"});
+}
+
+TEST(ExportTextFile, LeavesALockedFileAlone) {
+  TempFolder folder;
+  const QString path = folder.Write("out.txt", "former");
+  for (bool exclusive : {false, true}) {
+    ForeignLock other(path, exclusive);
+    EXPECT_EQ(Outcome([&] { ExportTextFile(path, "new"); }), CreateError(path, kInUse));
+    EXPECT_EQ(ReadBytes(path), QByteArray("former"));
+  }
+  EXPECT_EQ(folder.Names(), QStringList{"out.txt"});
+}
+
+TEST(ExportTextFile, LeavesTheFormerFileWhenPermissionIsMissing) {
+  TempFolder folder;
+  const std::string result = InChild(
+      [&] {
+        const QString readOnly = folder.Path("readonly.txt");
+        QFile file(readOnly);
+        file.open(QIODevice::WriteOnly);
+        file.write("former");
+        file.close();
+        ::chmod(QFile::encodeName(readOnly).constData(), 0444);
+        QDir(folder.path()).mkdir("closed");
+        const QString closed = folder.Path("closed");
+        QFile inside(closed + "/kept.txt");
+        inside.open(QIODevice::WriteOnly);
+        inside.write("kept");
+        inside.close();
+        ::chmod(QFile::encodeName(closed).constData(), 0555);
+        std::string seen;
+        for (const QString& path : {readOnly, closed + "/new.txt", closed + "/kept.txt"}) {
+          seen += Outcome([&] { ExportTextFile(path, "new"); }) + "\n";
+        }
+        ::chmod(QFile::encodeName(closed).constData(), 0755);
+        return seen;
+      },
+      true, folder.path());
+  EXPECT_EQ(result, CreateError(folder.Path("readonly.txt"), "Permission denied") + "\n" +
+                        CreateError(folder.Path("closed/new.txt"), "Permission denied") + "\n" +
+                        CreateError(folder.Path("closed/kept.txt"), "Permission denied") + "\n");
+  EXPECT_EQ(ReadBytes(folder.Path("readonly.txt")), QByteArray("former"));
+  EXPECT_EQ(ReadBytes(folder.Path("closed/kept.txt")), QByteArray("kept"));
+  EXPECT_EQ(QDir(folder.Path("closed")).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"kept.txt"});
+}
+
+TEST(ExportTextFile, ShortWriteKeepsTheFormerFile) {
+  TempFolder folder;
+  const QString former = folder.Write("former.txt", "former content");
+  const QString fresh = folder.Path("fresh.txt");
+  const QString text(100000, u'ж');
+  for (const QString& path : {former, fresh}) {
+    SCOPED_TRACE(Utf8(path));
+    const std::string result =
+        InChild([&] { return Outcome([&] { ExportTextFile(path, text); }); }, false, {}, 4096);
+    EXPECT_EQ(result, "Stream write error");
+  }
+  EXPECT_EQ(ReadBytes(former), QByteArray("former content"));
+  EXPECT_EQ(folder.Names(), QStringList{"former.txt"});
+  // Under the limit the same export goes through.
+  const std::string small =
+      InChild([&] { return Outcome([&] { ExportTextFile(former, "ж"); }); }, false, {}, 4096);
+  EXPECT_EQ(small, "ok");
+  EXPECT_EQ(ReadBytes(former), QByteArray("\xE6"));
+}
+
+}  // namespace
+}  // namespace tainor
