@@ -1,0 +1,744 @@
+// The main window as a user meets it: menu clicks, radio buttons, typed text, picked
+// ciphers, "Обработать", the error box, and the rules of the four windows.
+#include <tainor/engine.h>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "application.h"
+#include "guitest.h"
+#include "platform/memo.h"
+#include "ui_unit1.h"
+#include "unit1.h"
+#include "unit2.h"
+#include "unit3.h"
+#include "unit4.h"
+
+namespace {
+
+Ui::TForm1& Ui1() { return *Form1->ui; }
+
+QWidget* Client(QWidget* form) {
+  auto* main = qobject_cast<QMainWindow*>(form);
+  return main ? main->centralWidget() : form;
+}
+
+// Opens the menu bar item and clicks the item under it (or the bar item itself).
+void ClickMenu(QAction* barItem, QAction* item = nullptr) {
+  QMenuBar* bar = Ui1().MainMenu1;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(barItem).center());
+  if (!item) return;
+  QMenu* menu = barItem->menu();
+  QVERIFY(menu->isVisible());
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  QVERIFY(!menu->isVisible());
+}
+
+void ChooseEncrypt() { ClickMenu(Ui1().N1->menuAction(), Ui1().N2); }
+void ChooseDecrypt() { ClickMenu(Ui1().N1->menuAction(), Ui1().N3); }
+
+// Only the indicator and the text take clicks.
+void ClickRadio(QRadioButton* radio) {
+  QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+}
+
+void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+// A pick in the open list, as the user makes it (a click is ignored for a moment
+// after the list opens; Return picks the highlighted item at once).
+void Pick(int index) {
+  QComboBox* list = Ui1().ComboBox1;
+  list->showPopup();
+  QAbstractItemView* view = list->view();
+  view->setCurrentIndex(view->model()->index(index, 0));
+  QTest::keyClick(view, Qt::Key_Return);
+}
+
+// Types text into a box; CR LF is the Return key. QTest spells out Latin-1 only, so
+// other letters go as key events that carry their character.
+void Type(QWidget* box, const QString& text) {
+  const QStringList lines = text.split(QStringLiteral("\r\n"));
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i > 0) QTest::keyClick(box, Qt::Key_Return);
+    for (const QChar c : lines[i]) {
+      if (c.unicode() < 0x80) {
+        QTest::keyClick(box, c.toLatin1());
+      } else {
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key(c.toUpper().unicode()), QString(c),
+                            Qt::NoModifier);
+      }
+    }
+  }
+}
+
+void Paste(QWidget* box, const QString& text) {
+  QApplication::clipboard()->setText(text);
+  QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+void ToProcessingPanel(bool decrypt = false) {
+  decrypt ? ChooseDecrypt() : ChooseEncrypt();
+  ClickRadio(Ui1().RadioButton1);
+  Click(Ui1().Button1);
+}
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void firstChoiceFillsTheAlphabets();
+  void windows_data();
+  void windows();
+  void controls_data();
+  void controls();
+  void designFontsHaveCyrillic();
+  void menu();
+  void tabOrder();
+  void operationTexts_data();
+  void operationTexts();
+  void sourcePanel();
+  void typicalRoad_data();
+  void typicalRoad();
+  void enablingRules_data();
+  void enablingRules();
+  void outputReplacesEarlierResult();
+  void workReset_data();
+  void workReset();
+  void keyFilter_data();
+  void keyFilter();
+  void keyFilterTakesRealCtrlVAndLeavesContextPaste();
+  void conversionError();
+  void menuShowsSecondaryWindows();
+  void secondaryWindowsOnlyHide();
+  void closingMainWindowEndsTheProgram_data();
+  void closingMainWindowEndsTheProgram();
+};
+
+void Form1Test::initTestCase() { tainor::SetUpApplication(*qApp); }
+
+void Form1Test::init() {
+  tainor::CreateForms();
+  Form1->show();
+  QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void Form1Test::cleanup() { tainor::DestroyForms(); }
+
+void Form1Test::firstChoiceFillsTheAlphabets() {
+  if (tainor::AlphabetsReady) QSKIP("the alphabets were filled by an earlier test");
+  ChooseEncrypt();
+  QVERIFY(tainor::AlphabetsReady);
+  // A later choice does not fill them again: a marked position stays marked.
+  const char16_t first = tainor::RU1[1];
+  tainor::RU1[1] = u'#';
+  ChooseDecrypt();
+  QCOMPARE(tainor::RU1[1], u'#');
+  tainor::RU1[1] = first;
+}
+
+void Form1Test::windows_data() {
+  QTest::addColumn<int>("form");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QSize>("client");
+  QTest::addColumn<bool>("closeBox");
+  QTest::newRow("Form1") << 1 << "TAINOR" << QSize(341, 481) << true;
+  QTest::newRow("Form2") << 2 << "О программе..." << QSize(296, 307) << false;
+  QTest::newRow("Form3") << 3 << "Справка" << QSize(681, 322) << true;
+  QTest::newRow("Form4") << 4 << "Использование" << QSize(342, 293) << false;
+}
+
+void Form1Test::windows() {
+  QFETCH(int, form);
+  QFETCH(QString, caption);
+  QFETCH(QSize, client);
+  QFETCH(bool, closeBox);
+  QWidget* const forms[] = {Form1, Form2, Form3, Form4};
+  QWidget* window = forms[form - 1];
+  QVERIFY(window);
+  QVERIFY(window->isWindow());
+  QCOMPARE(window->windowTitle(), caption);
+  QCOMPARE(window->pos(), QPoint(0, 0));
+  QCOMPARE(Client(window)->size(), client);
+  QCOMPARE(window->minimumSize(), window->maximumSize());  // not resizable
+  const Qt::WindowFlags flags = window->windowFlags();
+  QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+  QCOMPARE(bool(flags & Qt::WindowCloseButtonHint), closeBox);
+  QCOMPARE(bool(flags & Qt::WindowSystemMenuHint), closeBox);
+  QCOMPARE(bool(flags & Qt::WindowMinimizeButtonHint), closeBox);
+  // Only the main window is shown at start; the others belong to it.
+  QCOMPARE(window->isVisible(), form == 1);
+  QCOMPARE(window->parentWidget(), form == 1 ? nullptr : static_cast<QWidget*>(Form1));
+}
+
+void Form1Test::controls_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QRect>("geometry");  // width -1: the label's own size
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("family");
+  QTest::addColumn<int>("pixelSize");
+  QTest::addColumn<bool>("shown");
+  QTest::addColumn<bool>("enabled");
+  const QString tahoma = QStringLiteral("Tahoma");
+  const QString times = QStringLiteral("Times New Roman");
+  const auto row = [](const char* name, QRect geometry, const QString& text, const QString& family,
+                      int px, bool shown = true, bool enabled = true) {
+    QTest::newRow(name) << QString::fromLatin1(name) << geometry << text << family << px << shown
+                        << enabled;
+  };
+  const auto at = [](int x, int y) { return QRect(x, y, -1, -1); };
+  row("Panel1", QRect(8, 8, 325, 465), {}, tahoma, 11);
+  row("Panel2", QRect(8, 8, 325, 465), {}, tahoma, 11, false);
+  row("Panel3", QRect(8, 8, 325, 465), {}, tahoma, 11, false);
+  row("Label1", at(28, 80), "Вас приветствует программа ", tahoma, 19);
+  row("Label2", at(116, 125), "TAINOR", tahoma, 27);
+  row("Label3", at(12, 272), "Для продолжения воспользуйтесь меню", tahoma, 16);
+  row("Label4", at(12, 16), "", tahoma, 19);
+  row("RadioButton1", QRect(12, 65, 189, 17), "Ввести текст вручную", tahoma, 16);
+  row("Label5", at(28, 88), "Выберите этот параметр, если вы хотите ввести", times, 13);
+  row("Label6", at(27, 109), "", times, 13);
+  row("Label7", at(28, 130), "При нажатии кнопки \"Далее\" откроется окно ", times, 13);
+  row("Label8", at(27, 151), "для ввода Вашей информации.", times, 13);
+  row("RadioButton2", QRect(12, 196, 241, 17), "Извлечь информацию из файла", tahoma, 15);
+  row("Label9", at(28, 219), "Выберите этот параметр, если вы хотите извлечь", times, 13);
+  row("Label10", at(28, 240), "", times, 13);
+  row("Label11", at(28, 261), "При нажатии строки \"Выберите файл\" откроется", times, 13);
+  row("Label12", at(27, 282), "окно выбора файла. Информация будет извлечена", times, 13);
+  row("Label13", at(28, 303), "и перенесена в программу.", times, 13);
+  row("Label14", at(122, 352), "Файл выбран", tahoma, 13, false);
+  row("Label15", at(63, 352), "Выберите существующий файл!", tahoma, 13, false);
+  row("Button2", QRect(28, 402, 81, 25), "На главную", tahoma, 11);
+  row("Button3", QRect(126, 402, 75, 25), "Обзор", tahoma, 11, false);
+  row("Button1", QRect(217, 402, 81, 25), "Далее", tahoma, 11, true, false);
+  row("Label16", at(12, 16), "", tahoma, 19);
+  row("Memo1", QRect(16, 53, 282, 113), "", tahoma, 11);
+  row("Label17", at(16, 188), "Шифр:", tahoma, 13);
+  row("ComboBox1", QRect(63, 187, 151, 22), "", tahoma, 11);
+  row("Label18", at(16, 218), "Ключ:", tahoma, 13, true, false);
+  row("Edit1", QRect(63, 219, 151, 21), "", tahoma, 11, true, false);
+  row("Button6", QRect(234, 188, 81, 52), "Обработать", tahoma, 11, true, false);
+  row("memo2", QRect(16, 261, 282, 113), "", tahoma, 11);
+  row("Button5", QRect(28, 396, 81, 25), "Назад", tahoma, 11);
+  row("Label26", at(143, 405), "Готово!", tahoma, 13, false);
+  row("Button4", QRect(217, 396, 81, 25), "Экспорт", tahoma, 11, true, false);
+  row("Label20", at(111, 433), "Экспорт завершен", tahoma, 12, false);
+}
+
+void Form1Test::controls() {
+  QFETCH(QString, name);
+  QFETCH(QRect, geometry);
+  QFETCH(QString, text);
+  QFETCH(QString, family);
+  QFETCH(int, pixelSize);
+  QFETCH(bool, shown);
+  QFETCH(bool, enabled);
+  auto* widget = Form1->findChild<QWidget*>(name);
+  QVERIFY(widget);
+  QCOMPARE(widget->pos(), geometry.topLeft());
+  if (geometry.width() < 0) {
+    QCOMPARE(widget->size(), widget->sizeHint());  // labels size themselves to their text
+  } else {
+    QCOMPARE(widget->size(), geometry.size());
+  }
+  if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), text);
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), text);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) QCOMPARE(edit->text(), text);
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) QCOMPARE(tainor::MemoText(memo), text);
+  QCOMPARE(widget->font().family(), family);
+  QCOMPARE(widget->font().pixelSize(), pixelSize);
+  QCOMPARE(!widget->isHidden(), shown);
+  QCOMPARE(widget->isEnabled(), enabled);
+}
+
+void Form1Test::designFontsHaveCyrillic() {
+  const struct {
+    const char* control;
+    QStringList installed;
+  } fonts[] = {{"Label1", {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")}},
+               {"Label5", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}}};
+  for (const auto& font : fonts) {
+    const QFont used = Form1->findChild<QWidget*>(QString::fromLatin1(font.control))->font();
+    QVERIFY2(font.installed.contains(QFontInfo(used).family()), font.control);
+    QVERIFY(QFontMetrics(used).inFont(QChar(u'Ж')));
+  }
+  // Red labels: red while enabled, greyed while disabled.
+  const QPalette palette = Ui1().Label18->palette();
+  QCOMPARE(palette.color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
+  QVERIFY(palette.color(QPalette::Disabled, QPalette::WindowText) != QColor(Qt::red));
+  QCOMPARE(Ui1().ComboBox1->placeholderText(), QStringLiteral("Выберите шифр..."));
+  QCOMPARE(Ui1().ComboBox1->currentIndex(), -1);
+  QVERIFY(Ui1().memo2->isReadOnly());
+  QVERIFY(!Ui1().Memo1->isReadOnly());
+  QCOMPARE(Ui1().Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  QCOMPARE(Ui1().Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+void Form1Test::menu() {
+  Ui::TForm1& ui = Ui1();
+  QCOMPARE(ui.MainMenu1->actions(),
+           (QList<QAction*>{ui.N1->menuAction(), ui.N5, ui.N6->menuAction()}));
+  QCOMPARE(ui.N1->actions(), (QList<QAction*>{ui.N2, ui.N3, ui.N4}));
+  QCOMPARE(ui.N6->actions(), (QList<QAction*>{ui.N7, ui.N8}));
+  const QStringList captions = {ui.N1->title(), ui.N2->text(),  ui.N3->text(), ui.N4->text(),
+                                ui.N5->text(),  ui.N6->title(), ui.N7->text(), ui.N8->text()};
+  QCOMPARE(captions, (QStringList{"К работе...", "Шифровка", "Расшифровка", "Выход", "Справка",
+                                  "О программе...", "Использование", "Авторство"}));
+  QVERIFY(!ui.N5->menu());  // acts when clicked
+}
+
+void Form1Test::tabOrder() {
+  const QStringList order = {"RadioButton1", "RadioButton2", "Button1",   "Button2",
+                             "Button3",      "Memo1",        "ComboBox1", "Button4",
+                             "Button5",      "Button6",      "Edit1",     "memo2"};
+  QStringList chain;
+  QWidget* widget = Ui1().RadioButton1;
+  do {
+    if (order.contains(widget->objectName())) chain << widget->objectName();
+    widget = widget->nextInFocusChain();
+  } while (widget != Ui1().RadioButton1);
+  QCOMPARE(chain, order);
+
+  // Tab leaves the input box instead of typing a tab into it.
+  ToProcessingPanel();
+  QApplication::setActiveWindow(Form1);
+  Ui1().Memo1->setFocus();
+  QTest::keyClick(Ui1().Memo1, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), Ui1().ComboBox1);
+  QCOMPARE(tainor::MemoText(Ui1().Memo1), QString());
+}
+
+void Form1Test::operationTexts_data() {
+  QTest::addColumn<bool>("decrypt");
+  QTest::addColumn<QString>("heading");
+  QTest::addColumn<QString>("manual");
+  QTest::newRow("Шифровка") << false << "Шифровка"
+                            << "шифруемую Вами информацию вручную.";
+  QTest::newRow("Расшифровка") << true << "Расшифровка"
+                               << "расшифруемую Вами информацию вручную.";
+}
+
+void Form1Test::operationTexts() {
+  QFETCH(bool, decrypt);
+  QFETCH(QString, heading);
+  QFETCH(QString, manual);
+  Ui::TForm1& ui = Ui1();
+  decrypt ? ChooseDecrypt() : ChooseEncrypt();
+  QCOMPARE(Operation, decrypt ? tainor::Operation::Decrypt : tainor::Operation::Encrypt);
+  QVERIFY(ui.Panel1->isHidden() && !ui.Panel2->isHidden() && ui.Panel3->isHidden());
+  QCOMPARE(ui.Label4->text(), heading);
+  QCOMPARE(ui.Label16->text(), heading);
+  QCOMPARE(ui.Label6->text(), manual);
+  QCOMPARE(ui.Label10->text(), manual);  // the file option's line says вручную too
+  QCOMPARE(ui.Label4->size(), ui.Label4->sizeHint());
+  QCOMPARE(ui.Label6->size(), ui.Label6->sizeHint());
+}
+
+void Form1Test::sourcePanel() {
+  Ui::TForm1& ui = Ui1();
+  ChooseDecrypt();
+  ClickRadio(ui.RadioButton2);
+  QVERIFY(!ui.Button3->isHidden());
+  QVERIFY(!ui.Button1->isEnabled());
+
+  Form1->OpenDialog1.FileName = QStringLiteral("/tmp/chosen.txt");
+  ui.Label14->show();
+  ClickRadio(ui.RadioButton1);
+  QVERIFY(ui.Button3->isHidden());
+  QVERIFY(ui.Button1->isEnabled());
+  QVERIFY(Form1->OpenDialog1.FileName.isEmpty());
+  QVERIFY(ui.Label14->isHidden() && ui.Label15->isHidden());
+
+  ui.Label15->show();
+  ClickRadio(ui.RadioButton1);  // already checked: its handler does not run
+  QVERIFY(!ui.Label15->isHidden());
+
+  // "На главную" goes back to the welcome panel and forgets the choice.
+  Form1->OpenDialog1.FileName = QStringLiteral("/tmp/chosen.txt");
+  Click(ui.Button2);
+  QVERIFY(!ui.Panel1->isHidden() && ui.Panel2->isHidden() && ui.Panel3->isHidden());
+  QVERIFY(!ui.RadioButton1->isChecked() && !ui.RadioButton2->isChecked());
+  QVERIFY(!ui.Button1->isEnabled());
+  QVERIFY(Form1->OpenDialog1.FileName.isEmpty());
+  QVERIFY(ui.Label14->isHidden() && ui.Label15->isHidden());
+  QCOMPARE(Operation, tainor::Operation::Decrypt);
+
+  // "Далее" with the file option opens the processing panel (the file is then loaded).
+  ChooseEncrypt();
+  ClickRadio(ui.RadioButton1);
+  Click(ui.Button1);
+  QVERIFY(ui.Panel1->isHidden() && ui.Panel2->isHidden() && !ui.Panel3->isHidden());
+  QVERIFY(tainor::MemoText(ui.Memo1).isEmpty());
+}
+
+void Form1Test::typicalRoad_data() {
+  QTest::addColumn<int>("cipher");
+  QTest::addColumn<QString>("key");
+  const QString text = QStringLiteral("Привет, Ёжик! Hello\r\n2026 год");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("Атбаш") << 0 << "" << text;
+  QTest::newRow("Цезаря") << 1 << "" << text;
+  QTest::newRow("Цезаря (модификация)") << 2 << "12" << text;
+  // The square has no cell for line breaks: they do not come back.
+  QTest::newRow("Элементарной замены") << 3 << "" << QString(text).replace("\r\n", " ");
+}
+
+// Encrypt from the window, then decrypt the result from the window again.
+void Form1Test::typicalRoad() {
+  QFETCH(int, cipher);
+  QFETCH(QString, key);
+  QFETCH(QString, text);
+  Ui::TForm1& ui = Ui1();
+  const auto kind = static_cast<tainor::CipherKind>(cipher);
+  const QString encrypted = QString::fromStdU16String(tainor::ProcessText(
+      text.toStdU16String(), kind, tainor::Operation::Encrypt, key.toStdU16String()));
+
+  ToProcessingPanel();
+  Type(ui.Memo1, text);
+  QCOMPARE(tainor::MemoText(ui.Memo1), text);
+  Pick(cipher);
+  Type(ui.Edit1, key);
+  QVERIFY(ui.Button6->isEnabled());
+  Click(ui.Button6);
+  QCOMPARE(tainor::MemoText(ui.memo2), encrypted);
+  QVERIFY(!ui.Label26->isHidden());
+  QVERIFY(!ui.Button6->isEnabled());
+  QVERIFY(ui.Button4->isEnabled());
+  QVERIFY(tainor::s.empty());
+  QCOMPARE(tainor::MemoText(ui.Memo1), text);  // the input stays as it was
+  QCOMPARE(ui.ComboBox1->currentIndex(), cipher);
+
+  ToProcessingPanel(true);
+  Paste(ui.Memo1, encrypted);
+  Pick(cipher);
+  Type(ui.Edit1, key);
+  Click(ui.Button6);
+  QCOMPARE(tainor::MemoText(ui.memo2), text);
+}
+
+void Form1Test::enablingRules_data() {
+  // Steps: "text X" types X at the end of the input box, "erase" deletes its last
+  // character, "pick N" picks cipher N, "key X" types into the key box, "unkey"
+  // deletes the key's last character, "process" clicks "Обработать".
+  QTest::addColumn<QString>("steps");
+  QTest::addColumn<bool>("process");
+  QTest::addColumn<bool>("keyBox");
+  QTest::addColumn<QString>("key");
+  QTest::addColumn<bool>("ready");
+  QTest::newRow("text, no cipher") << "text abc" << false << false << "" << false;
+  QTest::newRow("Атбаш before any text") << "pick 0" << false << false << "" << false;
+  QTest::newRow("Атбаш, first character typed") << "pick 0|text a" << true << false << "" << false;
+  QTest::newRow("Атбаш, last character deleted")
+      << "pick 0|text a|erase" << false << false << "" << false;
+  QTest::newRow("text, then Цезаря") << "text a|pick 1" << true << false << "" << false;
+  QTest::newRow("text, then square") << "text a|pick 3" << true << false << "" << false;
+  QTest::newRow("keyed picked with text") << "text abc|pick 2" << false << true << "" << false;
+  QTest::newRow("keyed, digit typed") << "text abc|pick 2|key 7" << true << true << "7" << false;
+  QTest::newRow("keyed, key deleted")
+      << "text abc|pick 2|key 7|unkey" << false << true << "" << false;
+  QTest::newRow("keyed, text typed without key")
+      << "pick 2|text abc" << false << true << "" << false;
+  QTest::newRow("keyed, key then text") << "pick 2|key 7|text a" << true << true << "7" << false;
+  QTest::newRow("keyed picked again with a key")
+      << "text a|pick 2|key 7|pick 2" << false << true << "7" << false;
+  QTest::newRow("keyed with key, then Атбаш")
+      << "text abc|pick 2|key 7|pick 0" << false << false << "" << false;
+  QTest::newRow("... then the text changes")
+      << "text abc|pick 2|key 7|pick 0|text d" << true << false << "" << false;
+  QTest::newRow("... then Атбаш picked again")
+      << "text abc|pick 2|key 7|pick 0|pick 0" << true << false << "" << false;
+  QTest::newRow("after processing") << "text abc|pick 1|process" << false << false << "" << true;
+  QTest::newRow("after processing, the same cipher again")
+      << "text abc|pick 1|process|pick 1" << true << false << "" << true;
+  QTest::newRow("after processing, the text edited")
+      << "text abc|pick 1|process|text d" << true << false << "" << false;
+  QTest::newRow("after keyed processing, the key edited")
+      << "text abc|pick 2|key 7|process|key 1" << true << true << "71" << true;
+  QTest::newRow("after processing, the text emptied")
+      << "text a|pick 0|process|erase" << false << false << "" << false;
+}
+
+void Form1Test::enablingRules() {
+  QFETCH(QString, steps);
+  QFETCH(bool, process);
+  QFETCH(bool, keyBox);
+  QFETCH(QString, key);
+  QFETCH(bool, ready);
+  Ui::TForm1& ui = Ui1();
+  ToProcessingPanel();
+  for (const QString& step : steps.split(u'|')) {
+    const QString verb = step.section(u' ', 0, 0);
+    const QString argument = step.section(u' ', 1);
+    if (verb == u"text") {
+      ui.Memo1->moveCursor(QTextCursor::End);
+      Type(ui.Memo1, argument);
+    } else if (verb == u"erase") {
+      ui.Memo1->moveCursor(QTextCursor::End);
+      QTest::keyClick(ui.Memo1, Qt::Key_Backspace);
+    } else if (verb == u"pick") {
+      Pick(argument.toInt());
+    } else if (verb == u"key") {
+      ui.Edit1->end(false);
+      Type(ui.Edit1, argument);
+    } else if (verb == u"unkey") {
+      ui.Edit1->end(false);
+      QTest::keyClick(ui.Edit1, Qt::Key_Backspace);
+    } else {
+      QCOMPARE(verb, QStringLiteral("process"));
+      Click(ui.Button6);
+    }
+  }
+  QCOMPARE(ui.Button6->isEnabled(), process);
+  QCOMPARE(ui.Edit1->isEnabled(), keyBox);
+  QCOMPARE(ui.Label18->isEnabled(), keyBox);
+  QCOMPARE(ui.Edit1->text(), key);
+  QCOMPARE(!ui.Label26->isHidden(), ready);
+}
+
+void Form1Test::outputReplacesEarlierResult() {
+  Ui::TForm1& ui = Ui1();
+  ToProcessingPanel();
+  Type(ui.Memo1, QStringLiteral(" "));
+  Pick(0);
+  Click(ui.Button6);
+  QCOMPARE(tainor::MemoText(ui.memo2), QStringLiteral("2"));  // the blank is a symbol too
+
+  // Only line breaks through the square: nothing has a cell, so the box is emptied.
+  ui.Memo1->selectAll();
+  Type(ui.Memo1, QStringLiteral("\r\n\r\n"));
+  Pick(3);
+  Click(ui.Button6);
+  QCOMPARE(tainor::MemoText(ui.memo2), QString());
+  QVERIFY(!ui.Label26->isHidden());
+
+  // "Обработать" is a second guard: with no cipher or no text it changes nothing.
+  ui.Label26->hide();
+  ui.Button6->setEnabled(true);
+  ui.Memo1->selectAll();
+  QTest::keyClick(ui.Memo1, Qt::Key_Delete);
+  ui.Button6->setEnabled(true);
+  Click(ui.Button6);
+  QVERIFY(ui.Label26->isHidden());
+  QVERIFY(ui.Button6->isEnabled());
+}
+
+void Form1Test::workReset_data() {
+  QTest::addColumn<int>("way");  // 0 "Шифровка", 1 "Расшифровка", 2 "Назад"
+  QTest::addColumn<QString>("heading");
+  QTest::newRow("Шифровка") << 0 << "Шифровка";
+  QTest::newRow("Расшифровка") << 1 << "Расшифровка";
+  QTest::newRow("Назад") << 2 << "Шифровка";
+}
+
+void Form1Test::workReset() {
+  QFETCH(int, way);
+  QFETCH(QString, heading);
+  Ui::TForm1& ui = Ui1();
+  ToProcessingPanel();
+  Type(ui.Memo1, QStringLiteral("текст"));
+  Pick(2);
+  Type(ui.Edit1, QStringLiteral("3"));
+  Click(ui.Button6);
+  ui.Label20->show();
+  Form1->OpenDialog1.FileName = QStringLiteral("/tmp/in.txt");
+  Form1->SaveDialog1.FileName = QStringLiteral("/tmp/out.txt");
+  tainor::s = u"left over";
+
+  if (way == 0) ChooseEncrypt();
+  if (way == 1) ChooseDecrypt();
+  if (way == 2) Click(ui.Button5);
+
+  QVERIFY(tainor::s.empty());
+  QVERIFY(ui.Panel1->isHidden() && !ui.Panel2->isHidden() && ui.Panel3->isHidden());
+  QCOMPARE(ui.Label4->text(), heading);
+  QCOMPARE(tainor::MemoText(ui.Memo1), QString());
+  QCOMPARE(tainor::MemoText(ui.memo2), QString());
+  for (QLabel* label : {ui.Label26, ui.Label20, ui.Label14, ui.Label15}) {
+    QVERIFY2(label->isHidden(), qPrintable(label->objectName()));
+  }
+  QVERIFY(!ui.Label18->isEnabled());
+  QVERIFY(!ui.Edit1->isEnabled());
+  QCOMPARE(ui.Edit1->text(), QString());
+  QVERIFY(!ui.RadioButton1->isChecked() && !ui.RadioButton2->isChecked());
+  QVERIFY(Form1->OpenDialog1.FileName.isEmpty());
+  QVERIFY(Form1->SaveDialog1.FileName.isEmpty());
+  QVERIFY(!ui.Button1->isEnabled());
+  QVERIFY(ui.Button3->isHidden());
+  QCOMPARE(ui.ComboBox1->currentIndex(), -1);
+  QVERIFY(!ui.Button6->isEnabled());
+  QVERIFY(ui.Button4->isEnabled());  // "Экспорт" stays enabled for the rest of the run
+  QCOMPARE(Operation, way == 1 ? tainor::Operation::Decrypt : tainor::Operation::Encrypt);
+}
+
+void Form1Test::keyFilter_data() {
+  QTest::addColumn<QTestEventList>("keys");
+  QTest::addColumn<QString>("key");
+  QTestEventList digits;
+  digits.addKeyClicks(QStringLiteral("0123456789"));
+  QTest::newRow("digits") << digits << "0123456789";
+  QTestEventList others;
+  others.addKeyClicks(QStringLiteral("a-+ ,.$x"));
+  QTest::newRow("letters, signs, blank, punctuation") << others << "";
+  QTestEventList mixed;
+  mixed.addKeyClicks(QStringLiteral("1a2 -3"));
+  QTest::newRow("mixed") << mixed << "123";
+  QTestEventList backspace;
+  backspace.addKeyClicks(QStringLiteral("123"));
+  backspace.addKeyClick(Qt::Key_Backspace);
+  QTest::newRow("backspace") << backspace << "12";
+  QTestEventList moving;
+  moving.addKeyClicks(QStringLiteral("123"));
+  moving.addKeyClick(Qt::Key_Left);
+  moving.addKeyClick(Qt::Key_Left);
+  moving.addKeyClick(Qt::Key_Delete);
+  moving.addKeyClicks(QStringLiteral("9"));
+  QTest::newRow("arrows and Delete keep working") << moving << "193";
+  QTestEventList ctrlV;
+  ctrlV.addKeyClicks(QStringLiteral("1"));
+  ctrlV.addKeyClick(Qt::Key_V, Qt::ControlModifier);
+  QTest::newRow("typed Ctrl+V pastes nothing") << ctrlV << "1";
+  QTestEventList enter;
+  enter.addKeyClicks(QStringLiteral("5"));
+  enter.addKeyClick(Qt::Key_Return);
+  enter.addKeyClick(Qt::Key_Escape);
+  QTest::newRow("Return and Escape") << enter << "5";
+}
+
+void Form1Test::keyFilter() {
+  QFETCH(QTestEventList, keys);
+  QFETCH(QString, key);
+  Ui::TForm1& ui = Ui1();
+  ToProcessingPanel();
+  Type(ui.Memo1, QStringLiteral("abc"));
+  Pick(2);
+  QApplication::clipboard()->setText(QStringLiteral("abc"));
+  keys.simulate(ui.Edit1);
+  QCOMPARE(ui.Edit1->text(), key);
+  QCOMPARE(ui.Button6->isEnabled(), !key.isEmpty());
+}
+
+void Form1Test::keyFilterTakesRealCtrlVAndLeavesContextPaste() {
+  Ui::TForm1& ui = Ui1();
+  ToProcessingPanel();
+  Type(ui.Memo1, QStringLiteral("abc"));
+  Pick(2);
+  QApplication::clipboard()->setText(QStringLiteral("xyz"));
+  // Under X11 a typed Ctrl+V carries the control character 0x16.
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+  QApplication::sendEvent(ui.Edit1, &press);
+  QCOMPARE(ui.Edit1->text(), QString());
+  // The context menu's "Paste" is not typing: the text arrives unfiltered.
+  ui.Edit1->paste();
+  QCOMPARE(ui.Edit1->text(), QStringLiteral("xyz"));
+  QVERIFY(ui.Button6->isEnabled());
+}
+
+void Form1Test::conversionError() {
+  Ui::TForm1& ui = Ui1();
+  ToProcessingPanel();
+  Type(ui.Memo1, QStringLiteral("abc"));
+  Pick(2);
+  Type(ui.Edit1, QStringLiteral("1"));
+  Click(ui.Button6);
+  const QString earlier = tainor::MemoText(ui.memo2);
+  QCOMPARE(earlier, QStringLiteral("bcd"));
+
+  QTest::keyClick(ui.Edit1, Qt::Key_Backspace);
+  QApplication::clipboard()->setText(QStringLiteral("abc"));
+  ui.Edit1->paste();
+  ui.Label26->hide();
+  guitest::BoxAnswerer answerer;
+  Click(ui.Button6);
+  QCOMPARE(answerer.seen.count, 1);
+  QCOMPARE(answerer.seen.title, QStringLiteral("TAINOR"));
+  QCOMPARE(answerer.seen.icon, QMessageBox::Critical);
+  QCOMPARE(answerer.seen.buttons, 1);
+  QCOMPARE(answerer.seen.text, QStringLiteral("''abc'' is not a valid integer value."));
+  QVERIFY(!ui.Label26->isHidden());
+  QVERIFY(!ui.Button6->isEnabled());
+  QVERIFY(ui.Button4->isEnabled());
+  QCOMPARE(tainor::MemoText(ui.memo2), earlier);
+  QCOMPARE(ui.Edit1->text(), QStringLiteral("abc"));
+
+  // The program runs on; the next request starts from the input box again.
+  ui.Edit1->selectAll();
+  Type(ui.Edit1, QStringLiteral("2"));
+  Click(ui.Button6);
+  QCOMPARE(answerer.seen.count, 1);
+  QCOMPARE(tainor::MemoText(ui.memo2), QStringLiteral("cde"));
+}
+
+void Form1Test::menuShowsSecondaryWindows() {
+  Ui::TForm1& ui = Ui1();
+  ClickMenu(ui.N5);
+  QVERIFY(Form3->isVisible());
+  ClickMenu(ui.N5);  // already open: stays open
+  QVERIFY(Form3->isVisible());
+  ClickMenu(ui.N6->menuAction(), ui.N7);
+  QVERIFY(Form4->isVisible());
+  ClickMenu(ui.N6->menuAction(), ui.N8);
+  QVERIFY(Form2->isVisible());
+  // The main window stays as it was and usable.
+  QVERIFY(!ui.Panel1->isHidden());
+  QVERIFY(Form1->isVisible());
+  ChooseEncrypt();
+  QVERIFY(!ui.Panel2->isHidden());
+}
+
+void Form1Test::secondaryWindowsOnlyHide() {
+  QPointer<QWidget> help = Form3;
+  ClickMenu(Ui1().N5);
+  QVERIFY(Form3->close());
+  QVERIFY(help);
+  QVERIFY(!Form3->isVisible());
+  QVERIFY(Form1->isVisible());
+  ClickMenu(Ui1().N5);
+  QVERIFY(Form3->isVisible());
+}
+
+void Form1Test::closingMainWindowEndsTheProgram_data() {
+  QTest::addColumn<bool>("menu");
+  QTest::newRow("Выход") << true;
+  QTest::newRow("close box") << false;
+}
+
+void Form1Test::closingMainWindowEndsTheProgram() {
+  QFETCH(bool, menu);
+  QTimer::singleShot(0, [menu] {
+    Form2->show();
+    Form3->show();
+    Form4->show();
+    if (menu) {
+      ClickMenu(Ui1().N1->menuAction(), Ui1().N4);
+    } else {
+      Form1->close();
+    }
+  });
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  giveUp.start(5000);
+  QCOMPARE(QApplication::exec(), 0);
+  QVERIFY(!Form1->isVisible());
+  if (menu) QVERIFY(!Form2->isVisible() && !Form3->isVisible() && !Form4->isVisible());
+}
+
+static guitest::Offscreen offscreen;
+QTEST_MAIN(Form1Test)
+#include "tst_form1.moc"

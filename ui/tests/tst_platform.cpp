@@ -1,0 +1,261 @@
+// The thin layer over Qt: the error box, the one entry of every handler, and the event
+// rules (text change, user picks, radio buttons) on real widgets.
+#include <tainor/engine.h>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTextCursor>
+#include <QWidget>
+#include <stdexcept>
+
+#include "guitest.h"
+#include "platform/errorbox.h"
+#include "platform/events.h"
+#include "platform/memo.h"
+
+class PlatformTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void fullStopRule_data();
+  void fullStopRule();
+  void errorBoxShowsTheHandlersError_data();
+  void errorBoxShowsTheHandlersError();
+  void nestedErrorEndsTheOuterHandler();
+  void memoKeepsEveryCharacter_data();
+  void memoKeepsEveryCharacter();
+  void memoShowsLoneBreaksAsLines();
+  void memoReadsEditedTextWithCrLf();
+  void memoChangeRunsOncePerRealChange();
+  void memoChangeRunsInsideTheStatement();
+  void listRunsUserPicksOnly();
+  void radioRunsWhenTheUserChecksIt();
+};
+
+void PlatformTest::fullStopRule_data() {
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("full stop") << "Готово."
+                             << "Готово.";
+  QTest::newRow("exclamation mark") << "Готово!"
+                                    << "Готово!";
+  QTest::newRow("closing parenthesis") << "(abc)"
+                                       << "(abc)";
+  QTest::newRow("comma is below the full stop") << "a,"
+                                                << "a,";
+  QTest::newRow("latin letter") << "abc"
+                                << "abc.";
+  QTest::newRow("cyrillic letter") << "Ошибка"
+                                   << "Ошибка.";
+  QTest::newRow("digit") << "code 7"
+                         << "code 7.";
+  QTest::newRow("slash is just above it") << "a/"
+                                          << "a/.";
+  QTest::newRow("empty") << ""
+                         << "";
+}
+
+void PlatformTest::fullStopRule() {
+  QFETCH(QString, message);
+  QFETCH(QString, shown);
+  QCOMPARE(tainor::ErrorBoxText(message), shown);
+}
+
+void PlatformTest::errorBoxShowsTheHandlersError_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("program error, 16-bit message") << 0 << "''абв'' is not a valid integer value.";
+  QTest::newRow("standard library error") << 1 << "bad thing.";
+}
+
+void PlatformTest::errorBoxShowsTheHandlersError() {
+  QFETCH(int, kind);
+  QFETCH(QString, text);
+  guitest::BoxAnswerer answerer;
+  int steps = 0;
+  tainor::RunHandler([&] {
+    ++steps;
+    if (kind == 0) throw tainor::EConvertError(u"''абв'' is not a valid integer value");
+    throw std::runtime_error("bad thing");
+  });
+  QCOMPARE(steps, 1);  // what ran before the error stays done
+  QCOMPARE(answerer.seen.count, 1);
+  QCOMPARE(answerer.seen.title, QStringLiteral("TAINOR"));
+  QCOMPARE(answerer.seen.icon, QMessageBox::Critical);
+  QCOMPARE(answerer.seen.buttons, 1);
+  QCOMPARE(answerer.seen.text, text);
+
+  tainor::RunHandler([&] { ++steps; });  // the program runs on, no box
+  QCOMPARE(steps, 2);
+  QCOMPARE(answerer.seen.count, 1);
+}
+
+// A change handler that fails inside a statement of another handler ends that handler
+// right there, as if the statement itself had failed; one box shows it.
+void PlatformTest::nestedErrorEndsTheOuterHandler() {
+  QPlainTextEdit memo;
+  tainor::OnTextChange(&memo, [] { throw tainor::Exception(u"change failed"); });
+  guitest::BoxAnswerer answerer;
+  bool afterTheStatement = false;
+  tainor::RunHandler([&] {
+    tainor::SetMemoText(&memo, QStringLiteral("x"));
+    afterTheStatement = true;
+  });
+  QVERIFY(!afterTheStatement);
+  QCOMPARE(tainor::MemoText(&memo), QStringLiteral("x"));
+  QCOMPARE(answerer.seen.count, 1);
+  QCOMPARE(answerer.seen.text, QStringLiteral("change failed."));
+}
+
+void PlatformTest::memoKeepsEveryCharacter_data() {
+  QTest::addColumn<QString>("text");
+  QTest::newRow("lines with CR LF") << QStringLiteral("one\r\ntwo\r\n\r\nthree");
+  QTest::newRow("CR LF at the end") << QStringLiteral("one\r\n");
+  QTest::newRow("only line breaks") << QStringLiteral("\r\n\r\n");
+  QTest::newRow("lone CR") << QStringLiteral("a\rb");
+  QTest::newRow("lone LF") << QStringLiteral("a\nb\n");
+  QTest::newRow("LF CR") << QStringLiteral("a\n\rb");
+  QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b");
+  QTest::newRow("line separator") << QStringLiteral("a\u2028b");
+  QTest::newRow("no-break space, tab, blank") << QStringLiteral("a\u00a0b\tc d ");
+  QTest::newRow("surrogate pair") << QString::fromUtf16(u"x\U0001F600y");
+  QTest::newRow("blank only") << QStringLiteral(" ");
+}
+
+void PlatformTest::memoKeepsEveryCharacter() {
+  QFETCH(QString, text);
+  QPlainTextEdit memo;
+  tainor::SetMemoText(&memo, text);
+  QCOMPARE(tainor::MemoText(&memo), text);
+}
+
+// A lone CR or LF of a result shows as a line break, like CR LF.
+void PlatformTest::memoShowsLoneBreaksAsLines() {
+  QPlainTextEdit memo;
+  tainor::SetMemoText(&memo, QStringLiteral("a\rb\nc\r\nd"));
+  QCOMPARE(memo.document()->blockCount(), 4);
+  QCOMPARE(memo.toPlainText(), QStringLiteral("a\nb\nc\nd"));
+}
+
+void PlatformTest::memoReadsEditedTextWithCrLf() {
+  QPlainTextEdit memo;
+  memo.show();
+  QTest::keyClicks(&memo, QStringLiteral("ab"));
+  QTest::keyClick(&memo, Qt::Key_Return);
+  QTest::keyClicks(&memo, QStringLiteral("c\u00a0d"));
+  QCOMPARE(tainor::MemoText(&memo), QStringLiteral("ab\r\nc\u00a0d"));
+
+  // Once the user edits a text with lone breaks, every line break reads as CR LF.
+  tainor::SetMemoText(&memo, QStringLiteral("a\rb"));
+  memo.moveCursor(QTextCursor::End);
+  QTest::keyClick(&memo, Qt::Key_X);
+  QCOMPARE(tainor::MemoText(&memo), QStringLiteral("a\r\nbx"));
+}
+
+void PlatformTest::memoChangeRunsOncePerRealChange() {
+  QPlainTextEdit memo;
+  memo.show();
+  int runs = 0;
+  tainor::OnTextChange(&memo, [&] { ++runs; });
+
+  tainor::SetMemoText(&memo, QString());
+  QCOMPARE(runs, 0);  // empty to empty
+  tainor::SetMemoText(&memo, QStringLiteral("abc\r\ndef"));
+  QCOMPARE(runs, 1);
+  tainor::SetMemoText(&memo, QStringLiteral("abc\r\ndef"));
+  QCOMPARE(runs, 1);  // the same text again
+
+  QTextCharFormat bold;
+  bold.setFontWeight(QFont::Bold);
+  QTextCursor all(memo.document());
+  all.select(QTextCursor::Document);
+  all.mergeCharFormat(bold);
+  QCOMPARE(runs, 1);  // a mere format change
+
+  memo.moveCursor(QTextCursor::End);
+  QTest::keyClicks(&memo, QStringLiteral("gh"));
+  QCOMPARE(runs, 3);  // each typed character
+  QTest::keyClick(&memo, Qt::Key_Backspace);
+  QCOMPARE(runs, 4);
+  memo.selectAll();
+  QTest::keyClick(&memo, Qt::Key_Z);  // replacing the selection is one change
+  QCOMPARE(runs, 5);
+  QCOMPARE(tainor::MemoText(&memo), QStringLiteral("z"));
+  tainor::SetMemoText(&memo, QString());
+  QCOMPARE(runs, 6);
+}
+
+void PlatformTest::memoChangeRunsInsideTheStatement() {
+  QPlainTextEdit memo;
+  QStringList seen;
+  tainor::OnTextChange(&memo, [&] { seen << tainor::MemoText(&memo); });
+  tainor::SetMemoText(&memo, QStringLiteral("new\rtext"));
+  seen << QStringLiteral("after");
+  QCOMPARE(seen, (QStringList{QStringLiteral("new\rtext"), QStringLiteral("after")}));
+}
+
+void PlatformTest::listRunsUserPicksOnly() {
+  QComboBox list;
+  list.addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+  list.setCurrentIndex(-1);
+  list.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  QList<int> picks;
+  tainor::OnUserPick(&list, [&] { picks << list.currentIndex(); });
+
+  list.setCurrentIndex(1);
+  list.setCurrentIndex(-1);
+  QCOMPARE(picks, QList<int>{});
+
+  list.setFocus();
+  QTest::keyClick(&list, Qt::Key_Down);  // the user moves to the first item
+  QCOMPARE(picks, QList<int>{0});
+
+  // Picking in the popup, the already chosen item included. (A click in the popup is
+  // ignored for a moment after it opens; Return picks the highlighted item at once.)
+  for (const int row : {2, 2}) {
+    list.showPopup();
+    QAbstractItemView* view = list.view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    view->setCurrentIndex(view->model()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+  }
+  QCOMPARE(picks, (QList<int>{0, 2, 2}));
+}
+
+void PlatformTest::radioRunsWhenTheUserChecksIt() {
+  QWidget panel;
+  auto* first = new QRadioButton(QStringLiteral("first"), &panel);
+  auto* second = new QRadioButton(QStringLiteral("second"), &panel);
+  second->move(0, 30);
+  panel.show();
+  QStringList runs;
+  tainor::OnUserCheck(first, [&] { runs << QStringLiteral("first"); });
+  tainor::OnUserCheck(second, [&] { runs << QStringLiteral("second"); });
+  // Only the indicator and the text take clicks.
+  const auto click = [](QRadioButton* radio) {
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+  };
+
+  click(first);
+  click(first);  // already checked: nothing
+  QCOMPARE(runs, QStringList{QStringLiteral("first")});
+  click(second);
+  QVERIFY(!first->isChecked());
+  QCOMPARE(runs, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+
+  tainor::Uncheck(second);
+  QVERIFY(!first->isChecked());
+  QVERIFY(!second->isChecked());
+  QCOMPARE(runs.size(), 2);
+  click(second);  // unchecked from the program, so checking it again runs the handler
+  QCOMPARE(runs.size(), 3);
+  QVERIFY(second->autoExclusive());
+  click(first);
+  QVERIFY(!second->isChecked());  // still one group
+}
+
+static guitest::Offscreen offscreen;
+QTEST_MAIN(PlatformTest)
+#include "tst_platform.moc"
