@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -14,11 +16,18 @@ class FileDialog {
 
   FileDialog(Kind kind, QWidget* owner) : kind_(kind), owner_(owner) {}
 
-  // Shows the dialog. On confirmation stores the full path in FileName and returns
-  // true; on cancel leaves FileName as it was and returns false.
+  // Shows the dialog with FileName in its name field. On confirmation stores the full
+  // path in FileName and returns true; on cancel leaves FileName as it was and
+  // returns false.
   bool Execute();
 
+  Kind kind() const { return kind_; }
+
   QString FileName;
+
+  // Set by tests to answer in place of the user: the path to confirm, or nothing to
+  // cancel. Empty for the real dialog.
+  static inline std::function<std::optional<QString>(const FileDialog&)> TestAnswer;
 
  private:
   Kind kind_;
