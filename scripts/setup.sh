@@ -7,7 +7,7 @@ packages=(
   cmake g++ make
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libbenchmark-dev
-  clang-format
+  clang-format clang libclang-rt-14-dev
   xvfb xauth
   fonts-dejavu-core fonts-liberation fonts-wine
 )
