@@ -61,12 +61,6 @@ SlotDelta MakeShiftDelta(std::int64_t shift) {
   return delta;
 }
 
-void ApplyDelta(std::u16string& text, const SlotDelta& delta) {
-  const std::uint8_t* slot = alphabetSlot.data();
-  const std::uint16_t* add = delta.data();
-  for (char16_t& c : text) c = static_cast<char16_t>(c + add[slot[c]]);
-}
-
 }  // namespace detail
 
 namespace {

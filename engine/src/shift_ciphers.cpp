@@ -16,13 +16,14 @@ int Mirror(int n, int j) { return n - j + 1; }
 void AtbashCipher() {
   // Rebuilt per request (160 entries): a table kept from a call before InitAlphabets would be
   // empty for good.
-  detail::ApplyDelta(s, detail::MakeDelta(Mirror));
+  const detail::SlotDelta mirror = detail::MakeDelta(Mirror);
+  detail::ApplyDelta(s.data(), s.data(), s.size(), mirror);
 }
 
 void CaesarCipher(Operation operation) {
   const detail::SlotDelta shift =
       detail::MakeShiftDelta(operation == Operation::Encrypt ? kCaesarShift : -kCaesarShift);
-  detail::ApplyDelta(s, shift);
+  detail::ApplyDelta(s.data(), s.data(), s.size(), shift);
 }
 
 void KeyedCaesarCipher(const std::u16string& keyText, Operation operation) {
@@ -30,7 +31,8 @@ void KeyedCaesarCipher(const std::u16string& keyText, Operation operation) {
   const std::int32_t fk = StrToInt(keyText);
   // 64 bits, so that negating -2147483648 stays exact.
   const std::int64_t shift = operation == Operation::Encrypt ? std::int64_t{fk} : -std::int64_t{fk};
-  detail::ApplyDelta(s, detail::MakeShiftDelta(shift));
+  const detail::SlotDelta delta = detail::MakeShiftDelta(shift);
+  detail::ApplyDelta(s.data(), s.data(), s.size(), delta);
 }
 
 }  // namespace tainor

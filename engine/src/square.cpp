@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -36,19 +37,36 @@ void Append(std::u16string& sequence, const std::array<char16_t, N>& alphabet) {
   sequence.append(alphabet.begin() + 1, alphabet.end());
 }
 
+// What each cell number, (row - 1) * 13 + column, writes: its triple and the blank's
+// successor slot (overwritten by the next triple), packed for one 8-byte store. Filled by
+// BuildSquare; cell 0 ("no cell") writes nothing that is kept.
+std::array<std::uint64_t, kSquareSize * kSquareSize + 1> tripleOf{};
+
+// The cell of each pair of code values; value 0 on either side is "not a code character".
+std::array<char16_t, (kSquareSize + 1) * (kSquareSize + 1)> pairCell{};
+
+constexpr std::array<std::uint8_t, 0x80> MakeCodeValues() {
+  std::array<std::uint8_t, 0x80> values{};
+  for (char16_t c = 0; c < 0x80; ++c) values[c] = static_cast<std::uint8_t>(CodeValue(c));
+  return values;
+}
+constexpr std::array<std::uint8_t, 0x80> kCodeValues = MakeCodeValues();
+
+int CodeValueOf(char16_t c) { return c < 0x80 ? kCodeValues[c] : 0; }
+
 void Encrypt() {
   const std::u16string source = std::move(s);
   s.clear();
-  // Three characters per encrypted character; written directly rather than appended one by one.
-  std::u16string out(source.size() * 3, u'\0');
+  // Every character stores a triple; only one with a cell moves on, so the others (no cell:
+  // dropped, surrogate halves included) are overwritten by the next. One slot of room for the
+  // fourth unit of the last store.
+  std::u16string out(source.size() * 3 + 1, u'\0');
+  char16_t* at = out.data();
   std::size_t length = 0;
   for (const char16_t c : source) {
-    const int cell = detail::squareCell[c];
-    if (cell == 0) continue;  // no cell: dropped, surrogate halves included
-    out[length] = CodeCharacter((cell - 1) / kSquareSize + 1);
-    out[length + 1] = CodeCharacter((cell - 1) % kSquareSize + 1);
-    out[length + 2] = u' ';
-    length += 3;
+    const std::size_t cell = detail::squareCell[c];
+    std::memcpy(at + length, &tripleOf[cell], sizeof(std::uint64_t));
+    length += cell != 0 ? 3 : 0;
   }
   out.resize(length);
   s = std::move(out);
@@ -57,9 +75,18 @@ void Encrypt() {
 void Decrypt() {
   const std::u16string source = std::move(s);
   s.clear();
-  s.reserve(source.size() / 3 + 1);
   // Pairs sit at fixed places 1, 4, 7, ...; the third character of a triple is never read.
-  for (std::size_t p = 0; p + 1 < source.size(); p += 3) DecodePair(source[p], source[p + 1]);
+  std::u16string out(source.size() / 3 + 1, u'\0');
+  char16_t* at = out.data();
+  std::size_t length = 0;
+  for (std::size_t p = 0; p + 1 < source.size(); p += 3) {
+    const int row = CodeValueOf(source[p]);
+    const int column = CodeValueOf(source[p + 1]);
+    at[length] = pairCell[static_cast<std::size_t>(row * (kSquareSize + 1) + column)];
+    length += row != 0 && column != 0 ? 1 : 0;  // as DecodePair: a bad pair adds nothing
+  }
+  out.resize(length);
+  s = std::move(out);
 }
 
 }  // namespace
@@ -82,6 +109,9 @@ void BuildSquare() {
       const int cell = (row - 1) * kSquareSize + column;
       SQUARE[row][column] = sequence[static_cast<std::size_t>(cell - 1)];
       detail::squareCell[SQUARE[row][column]] = static_cast<std::uint8_t>(cell);
+      const char16_t triple[4] = {CodeCharacter(row), CodeCharacter(column), u' ', u'\0'};
+      std::memcpy(&tripleOf[static_cast<std::size_t>(cell)], triple, sizeof triple);
+      pairCell[static_cast<std::size_t>(row * (kSquareSize + 1) + column)] = SQUARE[row][column];
     }
   }
   SquareReady = true;

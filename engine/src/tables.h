@@ -25,7 +25,14 @@ SlotDelta MakeDelta(PositionMap newPosition);
 // Each alphabet turned forward by its own non-negative remainder of `shift`.
 SlotDelta MakeShiftDelta(std::int64_t shift);
 
-void ApplyDelta(std::u16string& text, const SlotDelta& delta);
+// to[i] = from[i] + delta[slot of from[i]]; `from` and `to` may be the same text.
+void ApplyDelta(const char16_t* from, char16_t* to, std::size_t length, const SlotDelta& delta);
+// The two ways ApplyDelta may take; both give the same text.
+void ApplyDeltaScalar(const char16_t* from, char16_t* to, std::size_t length,
+                      const SlotDelta& delta);
+void ApplyDeltaVector(const char16_t* from, char16_t* to, std::size_t length,
+                      const SlotDelta& delta);
+bool VectorKernelAvailable();
 
 // Cell of each code unit in SQUARE, (row - 1) * 13 + column, or 0; filled by BuildSquare.
 extern std::array<std::uint8_t, kCodeUnits> squareCell;

@@ -1,0 +1,192 @@
+// Applies a shift cipher's deltas to a text. The plain loop needs two loads per character;
+// on processors with AVX2 a vector loop does 32 characters at a time. It relies on where the
+// alphabets live: every alphabet character is in U+0020..U+007F, in U+0400..U+045F or is
+// the numero sign U+2116, and no character leaves its range except to or from U+2116.
+#include <cstddef>
+#include <cstdint>
+
+#include "tables.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TAINOR_HAVE_AVX2_KERNEL 1
+#endif
+
+namespace tainor::detail {
+
+void ApplyDeltaScalar(const char16_t* from, char16_t* to, std::size_t length,
+                      const SlotDelta& delta) {
+  const std::uint8_t* slot = alphabetSlot.data();
+  const std::uint16_t* add = delta.data();
+  for (std::size_t i = 0; i < length; ++i) {
+    to[i] = static_cast<char16_t>(from[i] + add[slot[from[i]]]);
+  }
+}
+
+namespace {
+
+constexpr char16_t kNumero = u'\u2116';
+constexpr int kRangeSize = 0x60;  // 96 characters, six rows of 16
+constexpr char16_t kAsciiBase = 0x0020;
+constexpr char16_t kCyrillicBase = 0x0400;
+
+char16_t Apply(char16_t c, const SlotDelta& delta) {
+  return static_cast<char16_t>(c + delta[alphabetSlot[c]]);
+}
+
+// A 96-entry byte table laid out for a lookup by six 16-byte shuffles: row k holds entries
+// 16k..16k+15 XOR row k-1's, so the rows a shifted index reaches add up (by XOR) to its entry.
+struct ShuffleTable {
+  std::uint8_t rows[kRangeSize / 16][16];
+};
+
+ShuffleTable MakeShuffleTable(const std::uint8_t (&entries)[kRangeSize]) {
+  ShuffleTable table{};
+  for (int k = 0; k < kRangeSize / 16; ++k) {
+    for (int i = 0; i < 16; ++i) {
+      const std::uint8_t previous = k == 0 ? 0 : entries[16 * (k - 1) + i];
+      table.rows[k][i] = static_cast<std::uint8_t>(entries[16 * k + i] ^ previous);
+    }
+  }
+  return table;
+}
+
+#ifdef TAINOR_HAVE_AVX2_KERNEL
+
+// The characters are split into their low and high bytes, 32 of each to a register. Only the
+// low byte of an ASCII or Cyrillic character changes (found by shuffles over two 96-entry
+// tables of what to XOR in); the numero sign is the one character that changes its high byte.
+struct VectorTables {
+  ShuffleTable ascii;     // for U+0020 + index
+  ShuffleTable cyrillic;  // for U+0400 + index
+  char16_t numeroBecomes;
+  const SlotDelta* delta;  // for the tail shorter than a block
+};
+
+VectorTables MakeVectorTables(const SlotDelta& delta) {
+  VectorTables tables{};
+  std::uint8_t ascii[kRangeSize] = {};
+  std::uint8_t cyrillic[kRangeSize] = {};
+  for (int i = 0; i < kRangeSize; ++i) {
+    const auto fromAscii = static_cast<char16_t>(kAsciiBase + i);
+    const char16_t toAscii = Apply(fromAscii, delta);
+    ascii[i] = static_cast<std::uint8_t>((fromAscii ^ toAscii) & 0xFF);
+    const auto fromCyrillic = static_cast<char16_t>(kCyrillicBase + i);
+    cyrillic[i] = static_cast<std::uint8_t>((fromCyrillic ^ Apply(fromCyrillic, delta)) & 0xFF);
+  }
+  tables.ascii = MakeShuffleTable(ascii);
+  tables.cyrillic = MakeShuffleTable(cyrillic);
+  tables.numeroBecomes = Apply(kNumero, delta);
+  return tables;
+}
+
+#define TAINOR_AVX2 __attribute__((target("avx2")))
+
+TAINOR_AVX2 inline __m256i Row(const ShuffleTable& table, int k) {
+  return _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.rows[k])));
+}
+
+TAINOR_AVX2 inline __m256i Bytes(int value) { return _mm256_set1_epi8(static_cast<char>(value)); }
+
+TAINOR_AVX2 void ApplyVector(const char16_t* from, char16_t* to, std::size_t length,
+                             const VectorTables& tables) {
+  const __m256i a0 = Row(tables.ascii, 0), a1 = Row(tables.ascii, 1), a2 = Row(tables.ascii, 2),
+                a3 = Row(tables.ascii, 3), a4 = Row(tables.ascii, 4), a5 = Row(tables.ascii, 5);
+  const __m256i c0 = Row(tables.cyrillic, 0), c1 = Row(tables.cyrillic, 1),
+                c2 = Row(tables.cyrillic, 2), c3 = Row(tables.cyrillic, 3),
+                c4 = Row(tables.cyrillic, 4), c5 = Row(tables.cyrillic, 5);
+  const __m256i lowMask = _mm256_set1_epi16(0x00FF);
+  const __m256i sixteen = Bytes(16);
+  const __m256i numeroHigh = Bytes(kNumero >> 8);
+  const __m256i numeroLow = Bytes(kNumero & 0xFF);
+  const __m256i newLow = Bytes(tables.numeroBecomes & 0xFF);
+  const __m256i newHigh = Bytes(tables.numeroBecomes >> 8);
+
+  std::size_t i = 0;
+  for (; i + 32 <= length; i += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 16));
+    // Lane order after packing is the same that unpacking restores below.
+    __m256i low = _mm256_packus_epi16(_mm256_and_si256(x, lowMask), _mm256_and_si256(y, lowMask));
+    __m256i high = _mm256_packus_epi16(_mm256_srli_epi16(x, 8), _mm256_srli_epi16(y, 8));
+
+    const __m256i numero =
+        _mm256_and_si256(_mm256_cmpeq_epi8(high, numeroHigh), _mm256_cmpeq_epi8(low, numeroLow));
+    const __m256i asciiPage = _mm256_cmpeq_epi8(high, _mm256_setzero_si256());
+    // U+0020..U+007F: high byte 0, low byte from 0x20 to 0x7F (signed compare).
+    const __m256i ascii = _mm256_and_si256(asciiPage, _mm256_cmpgt_epi8(low, Bytes(0x1F)));
+    // U+0400..U+045F: high byte 4, low byte up to 0x5F.
+    const __m256i cyrillic =
+        _mm256_and_si256(_mm256_cmpeq_epi8(high, Bytes(4)),
+                         _mm256_cmpeq_epi8(_mm256_min_epu8(low, Bytes(0x5F)), low));
+
+    // ASCII lanes index from 0x20, the others from 0; one chain serves both tables.
+    __m256i index = _mm256_sub_epi8(low, _mm256_and_si256(asciiPage, Bytes(0x20)));
+    __m256i fromAscii = _mm256_shuffle_epi8(a0, index);
+    __m256i fromCyrillic = _mm256_shuffle_epi8(c0, index);
+    index = _mm256_sub_epi8(index, sixteen);
+    fromAscii = _mm256_xor_si256(fromAscii, _mm256_shuffle_epi8(a1, index));
+    fromCyrillic = _mm256_xor_si256(fromCyrillic, _mm256_shuffle_epi8(c1, index));
+    index = _mm256_sub_epi8(index, sixteen);
+    fromAscii = _mm256_xor_si256(fromAscii, _mm256_shuffle_epi8(a2, index));
+    fromCyrillic = _mm256_xor_si256(fromCyrillic, _mm256_shuffle_epi8(c2, index));
+    index = _mm256_sub_epi8(index, sixteen);
+    fromAscii = _mm256_xor_si256(fromAscii, _mm256_shuffle_epi8(a3, index));
+    fromCyrillic = _mm256_xor_si256(fromCyrillic, _mm256_shuffle_epi8(c3, index));
+    index = _mm256_sub_epi8(index, sixteen);
+    fromAscii = _mm256_xor_si256(fromAscii, _mm256_shuffle_epi8(a4, index));
+    fromCyrillic = _mm256_xor_si256(fromCyrillic, _mm256_shuffle_epi8(c4, index));
+    index = _mm256_sub_epi8(index, sixteen);
+    fromAscii = _mm256_xor_si256(fromAscii, _mm256_shuffle_epi8(a5, index));
+    fromCyrillic = _mm256_xor_si256(fromCyrillic, _mm256_shuffle_epi8(c5, index));
+
+    low = _mm256_xor_si256(low, _mm256_or_si256(_mm256_and_si256(fromAscii, ascii),
+                                                _mm256_and_si256(fromCyrillic, cyrillic)));
+    // An ASCII lane ends with low byte 0x16 only when it turns into the numero sign: every
+    // other ASCII result is U+0020 or above. Its high byte becomes 0x21.
+    const __m256i turned = _mm256_and_si256(ascii, _mm256_cmpeq_epi8(low, numeroLow));
+    high = _mm256_or_si256(high, _mm256_and_si256(turned, numeroHigh));
+    low = _mm256_blendv_epi8(low, newLow, numero);
+    high = _mm256_blendv_epi8(high, newHigh, numero);
+
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_unpacklo_epi8(low, high));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 16), _mm256_unpackhi_epi8(low, high));
+  }
+  for (; i < length; ++i) to[i] = Apply(from[i], *tables.delta);
+}
+
+#endif
+
+}  // namespace
+
+bool VectorKernelAvailable() {
+#ifdef TAINOR_HAVE_AVX2_KERNEL
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+#else
+  return false;
+#endif
+}
+
+void ApplyDeltaVector(const char16_t* from, char16_t* to, std::size_t length,
+                      const SlotDelta& delta) {
+#ifdef TAINOR_HAVE_AVX2_KERNEL
+  VectorTables tables = MakeVectorTables(delta);
+  tables.delta = &delta;
+  ApplyVector(from, to, length, tables);
+#else
+  ApplyDeltaScalar(from, to, length, delta);
+#endif
+}
+
+void ApplyDelta(const char16_t* from, char16_t* to, std::size_t length, const SlotDelta& delta) {
+  // Short texts are not worth building the vector tables for.
+  if (VectorKernelAvailable() && length >= 256) {
+    ApplyDeltaVector(from, to, length, delta);
+  } else {
+    ApplyDeltaScalar(from, to, length, delta);
+  }
+}
+
+}  // namespace tainor::detail
