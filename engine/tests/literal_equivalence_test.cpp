@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "literal_loop.h"
+#include "tables.h"
 #include "tainor/engine.h"
 #include "test_text.h"
 
@@ -105,6 +106,40 @@ TEST(LiteralLoop, SquareEncryptionMatchesTheCellScan) {
   for (const std::u16string& text : Texts()) {
     EXPECT_EQ(ProcessText(text, CipherKind::Square, Operation::Encrypt, u""),
               literal::SquareEncrypt(text));
+  }
+}
+
+}  // namespace
+}  // namespace tainor
+
+namespace tainor {
+namespace {
+
+// ProcessText takes the vector loop for long texts where the processor has AVX2 and the plain
+// loop otherwise; both must give the same text for every table, length and alignment.
+TEST(LookupPaths, VectorAndPlainLoopsAgree) {
+  std::vector<detail::SlotDelta> deltas = {
+      detail::MakeDelta([](int n, int j) { return n - j + 1; })};
+  const std::vector<std::int64_t> shifts = {0,  1,  3,  -3, 7,          20,           21,
+                                            25, 26, 32, 33, 2147483647, -2147483648LL};
+  for (std::int64_t shift : shifts) deltas.push_back(detail::MakeShiftDelta(shift));
+  std::mt19937 random(99);
+  const std::u16string every = EveryCodeUnit();
+  const std::u16string mixed = RandomText(random, 1000);
+  for (const detail::SlotDelta& delta : deltas) {
+    std::u16string plain(every.size(), u'\0');
+    std::u16string vector(every.size(), u'\0');
+    detail::ApplyDeltaScalar(every.data(), plain.data(), every.size(), delta);
+    detail::ApplyDeltaVector(every.data(), vector.data(), every.size(), delta);
+    ASSERT_EQ(vector, plain);
+    // Every short length and a start off the block boundary, in place as the ciphers do it.
+    for (std::size_t length = 0; length <= 70; ++length) {
+      std::u16string a = mixed.substr(1, length + 40);
+      std::u16string b = a;
+      detail::ApplyDeltaScalar(a.data() + 1, a.data() + 1, length, delta);
+      detail::ApplyDeltaVector(b.data() + 1, b.data() + 1, length, delta);
+      ASSERT_EQ(b, a) << "length " << length;
+    }
   }
 }
 
