@@ -647,6 +647,12 @@ void Form1Test::keyFilterTakesRealCtrlVAndLeavesContextPaste() {
   ui.Edit1->paste();
   QCOMPARE(ui.Edit1->text(), QStringLiteral("xyz"));
   QVERIFY(ui.Button6->isEnabled());
+  // The key box has no length limit of its own (QLineEdit's default is 32767).
+  const QString longKey(40000, u'1');
+  QApplication::clipboard()->setText(longKey);
+  ui.Edit1->selectAll();
+  ui.Edit1->paste();
+  QCOMPARE(ui.Edit1->text(), longKey);
 }
 
 void Form1Test::conversionError() {
