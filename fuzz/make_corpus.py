@@ -66,6 +66,27 @@ for text in ("0", "3", "0003", "00000000002147483647", "   42", "+7", "-7", "-0"
              "1e3", "1,000", "0b1", "00x10", "\uFF11", "\u0663", "'5'", "ключ", "\ud800"):
     str_to_int.append(bytes([form_of(text)]) + form_bytes(text))
 
+RAW, LE, BE, UTF8, UTF8_OF_UNITS = range(5)
+MIXED = "Привет, мир!\r\nSecond line\rthird\nfourth\r\n\r\n\n\r"
+decode_text = [bytes([RAW])]
+for mark in (LE, BE, UTF8):
+    decode_text.append(bytes([mark]))
+decode_text += [
+    bytes([RAW]) + MIXED.encode("cp1251"),
+    bytes([RAW]) + "яюЁё№".encode("cp1251") + bytes(range(256)),  # starts like FF FE
+    bytes([RAW]) + b"\x98\x00\x1a\r\r\n\n",
+    bytes([RAW]) + MIXED.encode("utf-8"),
+    bytes([LE]) + MIXED.encode("utf-16-le") + b"\x41",  # an odd byte at the end
+    bytes([BE]) + MIXED.encode("utf-16-be"),
+    bytes([LE]) + b"\x00\xd8\x41\x00\x3d\xd8\x00\xde\x00\xdc",  # lone and paired halves
+    bytes([UTF8]) + MIXED.encode("utf-8") + "\U0001F600".encode("utf-8"),
+    bytes([UTF8]) + b"\xef\xbb\xbfsecond mark",
+    bytes([UTF8_OF_UNITS]) + MIXED.encode("utf-16-le"),
+]
+for bad in (b"\xc0\x80", b"\xed\xa0\x80", b"\xf4\x90\x80\x80", b"\xe2\x82", b"\x80",
+            b"\xe0\x80\xaf", b"\xf8\x88\x80\x80\x80", b"ok\xff"):
+    decode_text.append(bytes([UTF8]) + "Текст ".encode("utf-8") + bad)
+
 
 def write(target, seeds):
     folder = HERE / "corpus" / target
@@ -77,3 +98,4 @@ def write(target, seeds):
 
 write("fuzz_process_text", process_text)
 write("fuzz_str_to_int", str_to_int)
+write("fuzz_decode_text", decode_text)

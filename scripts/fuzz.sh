@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 mode="${1:-short}"
 build=build/fuzz
-targets=(fuzz_process_text fuzz_str_to_int)
+targets=(fuzz_process_text fuzz_str_to_int fuzz_decode_text)
 short_runs=200000
 
 case "$mode" in
