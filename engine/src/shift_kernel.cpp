@@ -25,6 +25,8 @@ void ApplyDeltaScalar(const char16_t* from, char16_t* to, std::size_t length,
 
 namespace {
 
+#ifdef TAINOR_HAVE_AVX2_KERNEL
+
 constexpr char16_t kNumero = u'\u2116';
 constexpr int kRangeSize = 0x60;  // 96 characters, six rows of 16
 constexpr char16_t kAsciiBase = 0x0020;
@@ -50,8 +52,6 @@ ShuffleTable MakeShuffleTable(const std::uint8_t (&entries)[kRangeSize]) {
   }
   return table;
 }
-
-#ifdef TAINOR_HAVE_AVX2_KERNEL
 
 // The characters are split into their low and high bytes, 32 of each to a register. Only the
 // low byte of an ASCII or Cyrillic character changes (found by shuffles over two 96-entry
@@ -172,17 +172,19 @@ bool VectorKernelAvailable() {
 void ApplyDeltaVector(const char16_t* from, char16_t* to, std::size_t length,
                       const SlotDelta& delta) {
 #ifdef TAINOR_HAVE_AVX2_KERNEL
-  VectorTables tables = MakeVectorTables(delta);
-  tables.delta = &delta;
-  ApplyVector(from, to, length, tables);
-#else
-  ApplyDeltaScalar(from, to, length, delta);
+  if (VectorKernelAvailable()) {
+    VectorTables tables = MakeVectorTables(delta);
+    tables.delta = &delta;
+    ApplyVector(from, to, length, tables);
+    return;
+  }
 #endif
+  ApplyDeltaScalar(from, to, length, delta);
 }
 
 void ApplyDelta(const char16_t* from, char16_t* to, std::size_t length, const SlotDelta& delta) {
   // Short texts are not worth building the vector tables for.
-  if (VectorKernelAvailable() && length >= 256) {
+  if (length >= 256) {
     ApplyDeltaVector(from, to, length, delta);
   } else {
     ApplyDeltaScalar(from, to, length, delta);

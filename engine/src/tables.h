@@ -27,7 +27,8 @@ SlotDelta MakeShiftDelta(std::int64_t shift);
 
 // to[i] = from[i] + delta[slot of from[i]]; `from` and `to` may be the same text.
 void ApplyDelta(const char16_t* from, char16_t* to, std::size_t length, const SlotDelta& delta);
-// The two ways ApplyDelta may take; both give the same text.
+// The two ways ApplyDelta may take; both give the same text. The vector one falls back to the
+// plain one where the processor has no AVX2.
 void ApplyDeltaScalar(const char16_t* from, char16_t* to, std::size_t length,
                       const SlotDelta& delta);
 void ApplyDeltaVector(const char16_t* from, char16_t* to, std::size_t length,
