@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QMenu>
 #include <QWidget>
 
 #include "buildinfo.h"
@@ -40,6 +41,8 @@ void ApplyDesign(QWidget* form) {
   // The form first: children that name no size of their own inherit the form's.
   ApplyPixelSize(form);
   for (QWidget* child : form->findChildren<QWidget*>()) ApplyPixelSize(child);
+  // Popup menus are windows of their own and inherit no font: they get the form's.
+  for (QMenu* menu : form->findChildren<QMenu*>()) menu->setFont(form->font());
   for (QLabel* label : form->findChildren<QLabel*>()) {
     if (label->pixmap().isNull()) label->adjustSize();
   }

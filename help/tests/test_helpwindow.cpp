@@ -89,6 +89,10 @@ class HelpWindowTest : public QObject {
     // The Wine Tahoma is really used, not a fallback.
     QCOMPARE(QFontInfo(Memo(form.get(), 1)->font()).family(), QStringLiteral("Tahoma"));
     QCOMPARE(Memo(form.get(), 1)->font().pixelSize(), 11);
+    for (QMenu* menu : form->findChildren<QMenu*>()) {
+      QCOMPARE(QFontInfo(menu->font()).family(), QStringLiteral("Tahoma"));
+      QCOMPARE(menu->font().pixelSize(), 11);
+    }
   }
 
   void startsAtIntroWithoutPicture() {
