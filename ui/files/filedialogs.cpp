@@ -17,7 +17,9 @@ bool FileDialog::Execute() {
   // Replacing an existing file asks nothing; no extension is added to a typed name.
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setDefaultSuffix(QString());
+  // One entry, shown by its description alone; it lists only *.txt.
   dialog.setNameFilter(QStringLiteral("Текстовые файлы (*.txt)"));
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   // The open dialog confirms a typed name of a file that does not exist too.
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -1,0 +1,565 @@
+// The file handlers as a user meets them: "Обзор" with the file dialog, loading at
+// "Далее", "Экспорт", and the error box of every failure, against real files.
+#include <sys/resource.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <csignal>
+#include <functional>
+
+#include "application.h"
+#include "files/textfiles.h"
+#include "platform/memo.h"
+#include "support.h"
+#include "tests/guitest.h"
+#include "ui_unit1.h"
+#include "unit1.h"
+
+using namespace Qt::Literals::StringLiterals;
+using tainor::testing::ForeignLock;
+using tainor::testing::ReadBytes;
+using tainor::testing::TempFolder;
+
+namespace {
+
+Ui::TForm1& Ui1() { return *Form1->ui; }
+
+void ClickMenu(QAction* barItem, QAction* item) {
+  QMenuBar* bar = Ui1().MainMenu1;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(barItem).center());
+  QMenu* menu = barItem->menu();
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+}
+
+void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+// Only the indicator and the text take clicks.
+void ClickRadio(QRadioButton* radio) {
+  QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+}
+
+void Pick(int index) {
+  QComboBox* list = Ui1().ComboBox1;
+  list->showPopup();
+  QAbstractItemView* view = list->view();
+  view->setCurrentIndex(view->model()->index(index, 0));
+  QTest::keyClick(view, Qt::Key_Return);
+}
+
+// Menu "Шифровка", then "Извлечь информацию из файла".
+void ToFileSource() {
+  ClickMenu(Ui1().N1->menuAction(), Ui1().N2);
+  ClickRadio(Ui1().RadioButton2);
+}
+
+// The dialogs answer with this path, or cancel with nothing.
+void AnswerDialogs(std::optional<QString> path) {
+  tainor::FileDialog::TestAnswer = [path](const tainor::FileDialog&) { return path; };
+}
+
+// "Обзор" answered with the path, then "Далее".
+void LoadThroughDalee(const QString& path) {
+  ToFileSource();
+  AnswerDialogs(path);
+  Click(Ui1().Button3);
+  Click(Ui1().Button1);
+}
+
+// A result in the output box, as "Обработать" leaves it: Atbash of the typed text.
+void ProcessTypedText(const QString& text) {
+  ClickMenu(Ui1().N1->menuAction(), Ui1().N2);
+  ClickRadio(Ui1().RadioButton1);
+  Click(Ui1().Button1);
+  tainor::SetMemoText(Ui1().Memo1, text);
+  Pick(0);
+  Click(Ui1().Button6);
+}
+
+// Acts on the modal dialog of type T as soon as its exec() runs (armed before the click
+// that opens it); `seen` tells the test that it came. A dialog the act left open (a
+// check failed) is cancelled, so that the test goes on to report it.
+template <typename T>
+void WhenModal(std::function<void(T*)> act, bool* seen, int tries = 300) {
+  QTimer::singleShot(10, [=] {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      *seen = true;
+      act(dialog);
+      if (dialog->isVisible()) QMetaObject::invokeMethod(dialog, "reject");
+    } else if (tries > 0) {
+      WhenModal<T>(act, seen, tries - 1);
+    }
+  });
+}
+
+// Puts the name into the dialog's name field and confirms. The whole path goes in at
+// once: typed key by key, each "/" would make the dialog's completion open a folder.
+void TypeAndAccept(QFileDialog* dialog, const QString& name) {
+  auto* edit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+  QVERIFY(edit);
+  edit->setText(name);
+  QMetaObject::invokeMethod(dialog, "accept");
+}
+
+void Cancel(QFileDialog* dialog) { QMetaObject::invokeMethod(dialog, "reject"); }
+
+void CheckDialog(QFileDialog* dialog, QFileDialog::AcceptMode mode) {
+  QCOMPARE(dialog->acceptMode(), mode);
+  QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+  QCOMPARE(dialog->nameFilters(), QStringList{u"Текстовые файлы (*.txt)"_s});
+  QVERIFY(dialog->testOption(QFileDialog::HideNameFilterDetails));
+  QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+  QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+  QCOMPARE(dialog->defaultSuffix(), QString());
+  QVERIFY(dialog->isModal());
+  QCOMPARE(dialog->parentWidget(), static_cast<QWidget*>(Form1));
+}
+
+void CheckChosen(bool chosen) {
+  QCOMPARE(Ui1().Label14->isVisible(), chosen);
+  QCOMPARE(Ui1().Label15->isVisible(), !chosen);
+  QCOMPARE(Ui1().Button1->isEnabled(), chosen);
+}
+
+void CheckBox(const guitest::SeenBox& seen, const QString& text) {
+  QCOMPARE(seen.count, 1);
+  QCOMPARE(seen.title, u"TAINOR"_s);
+  QCOMPARE(seen.icon, QMessageBox::Critical);
+  QCOMPARE(seen.buttons, 1);
+  QCOMPARE(seen.text, text);
+}
+
+QByteArray Bytes(std::initializer_list<int> values) {
+  QByteArray bytes;
+  for (int v : values) bytes.append(static_cast<char>(v));
+  return bytes;
+}
+
+}  // namespace
+
+class FilesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { tainor::SetUpApplication(*qApp); }
+  void init();
+  void cleanup();
+
+  void typicalRoadThroughTheRealDialogs();
+  void openDialogTakesTypedNamesAndCancel();
+  void saveDialogReplacesWithoutAskingAndOffersAKeptName();
+  void choosingTheSource_data();
+  void choosingTheSource();
+  void loading_data();
+  void loading();
+  void emptyFileRunsNoChangeHandler();
+  void sameTextRunsNoChangeHandler();
+  void loadingFailures_data();
+  void loadingFailures();
+  void exportNames_data();
+  void exportNames();
+  void exportWritesTheCodePage();
+  void exportAfterBackWritesAnEmptyFile();
+  void exportFailures_data();
+  void exportFailures();
+  void shortWriteKeepsTheFormerFile();
+};
+
+void FilesTest::init() {
+  tainor::CreateForms();
+  Form1->show();
+  QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void FilesTest::cleanup() {
+  tainor::FileDialog::TestAnswer = nullptr;
+  tainor::DestroyForms();
+}
+
+void FilesTest::typicalRoadThroughTheRealDialogs() {
+  TempFolder folder;
+  const QString source = folder.Write("source.txt", "\xEF\xBB\xBF" + u"Привет\nмир"_s.toUtf8());
+  guitest::BoxAnswerer boxes;
+  ToFileSource();
+  bool opened = false;
+  WhenModal<QFileDialog>(
+      [&](QFileDialog* dialog) {
+        CheckDialog(dialog, QFileDialog::AcceptOpen);
+        TypeAndAccept(dialog, source);
+      },
+      &opened);
+  Click(Ui1().Button3);
+  QVERIFY(opened);
+  QCOMPARE(Form1->OpenDialog1.FileName, source);
+  CheckChosen(true);
+
+  Click(Ui1().Button1);
+  QVERIFY(Ui1().Panel3->isVisible());
+  QCOMPARE(tainor::MemoText(Ui1().Memo1), u"Привет\r\nмир"_s);
+  Pick(1);  // "Цезаря"
+  Click(Ui1().Button6);
+  QVERIFY(Ui1().Label26->isVisible());
+  QCOMPARE(tainor::MemoText(Ui1().memo2), u"Тулезх\r\nплу"_s);
+
+  bool saved = false;
+  WhenModal<QFileDialog>(
+      [&](QFileDialog* dialog) {
+        CheckDialog(dialog, QFileDialog::AcceptSave);
+        TypeAndAccept(dialog, folder.Path("result"));
+      },
+      &saved);
+  Click(Ui1().Button4);
+  QVERIFY(saved);
+  QCOMPARE(ReadBytes(folder.Path("result.txt")),
+           Bytes({0xD2, 0xF3, 0xEB, 0xE5, 0xE7, 0xF5, 0x0D, 0x0A, 0xEF, 0xEB, 0xF3}));
+  QVERIFY(Ui1().Label20->isVisible());
+  QCOMPARE(Form1->SaveDialog1.FileName, QString());
+  QCOMPARE(boxes.seen.count, 0);
+}
+
+void FilesTest::openDialogTakesTypedNamesAndCancel() {
+  TempFolder folder;
+  const QString file = folder.Write("a.txt", "x");
+  ToFileSource();
+  bool seen = false;
+  // A typed name of a file that does not exist is confirmed, then found missing.
+  WhenModal<QFileDialog>([&](QFileDialog* d) { TypeAndAccept(d, folder.Path("none.txt")); }, &seen);
+  Click(Ui1().Button3);
+  QVERIFY(seen);
+  QCOMPARE(Form1->OpenDialog1.FileName, folder.Path("none.txt"));
+  CheckChosen(false);
+
+  seen = false;
+  WhenModal<QFileDialog>([&](QFileDialog* d) { TypeAndAccept(d, file); }, &seen);
+  Click(Ui1().Button3);
+  QVERIFY(seen);
+  CheckChosen(true);
+
+  // Cancelling after a choice forgets nothing in the dialog but disables "Далее".
+  seen = false;
+  QString offered;
+  WhenModal<QFileDialog>(
+      [&](QFileDialog* d) {
+        offered = d->selectedFiles().value(0);
+        Cancel(d);
+      },
+      &seen);
+  Click(Ui1().Button3);
+  QVERIFY(seen);
+  QCOMPARE(offered, file);
+  QCOMPARE(Form1->OpenDialog1.FileName, file);
+  CheckChosen(false);
+}
+
+void FilesTest::saveDialogReplacesWithoutAskingAndOffersAKeptName() {
+  TempFolder folder;
+  const QString target = folder.Write("out.txt", "former, longer content");
+  QDir(folder.path()).mkdir("a.txt");
+  ProcessTypedText(u"abc"_s);
+  guitest::BoxAnswerer boxes;
+
+  // An existing file is replaced with no question in between.
+  bool seen = false;
+  WhenModal<QFileDialog>([&](QFileDialog* d) { TypeAndAccept(d, target); }, &seen);
+  Click(Ui1().Button4);
+  QVERIFY(seen);
+  QCOMPARE(boxes.seen.count, 0);
+  QCOMPARE(ReadBytes(target), QByteArray("zyx"));
+  QVERIFY(Ui1().Label20->isVisible());
+
+  // Cancelling changes nothing.
+  Ui1().Label20->hide();
+  seen = false;
+  WhenModal<QFileDialog>([&](QFileDialog* d) { Cancel(d); }, &seen);
+  Click(Ui1().Button4);
+  QVERIFY(seen);
+  QVERIFY(!Ui1().Label20->isVisible());
+  QCOMPARE(ReadBytes(target), QByteArray("zyx"));
+  QCOMPARE(boxes.seen.count, 0);
+
+  // After a failure the dialog offers the same name again.
+  Form1->SaveDialog1.FileName = folder.Path("a.txt");
+  AnswerDialogs(folder.Path("a.txt"));
+  Click(Ui1().Button4);
+  QCOMPARE(boxes.seen.count, 1);
+  tainor::FileDialog::TestAnswer = nullptr;
+  seen = false;
+  QString offered;
+  WhenModal<QFileDialog>(
+      [&](QFileDialog* d) {
+        offered = d->findChild<QLineEdit*>(u"fileNameEdit"_s)->text();
+        QCOMPARE(QDir(d->directory()).absolutePath(), QDir(folder.path()).absolutePath());
+        Cancel(d);
+      },
+      &seen);
+  Click(Ui1().Button4);
+  QVERIFY(seen);
+  QCOMPARE(offered, u"a.txt"_s);
+}
+
+void FilesTest::choosingTheSource_data() {
+  QTest::addColumn<QString>("name");  // empty: the dialog is cancelled
+  QTest::addColumn<bool>("chosen");
+  QTest::newRow("a file") << "a.txt" << true;
+  QTest::newRow("a file of another name") << "notes.doc" << true;
+  QTest::newRow("a folder") << "folder.txt" << false;
+  QTest::newRow("a missing file") << "missing.txt" << false;
+  QTest::newRow("cancelled") << "" << false;
+}
+
+void FilesTest::choosingTheSource() {
+  QFETCH(QString, name);
+  QFETCH(bool, chosen);
+  TempFolder folder;
+  folder.Write("a.txt", "x");
+  folder.Write("notes.doc", "x");
+  QDir(folder.path()).mkdir("folder.txt");
+  ToFileSource();
+  // A choice before shows that the result replaces it.
+  AnswerDialogs(chosen ? folder.Path("missing.txt") : folder.Path("a.txt"));
+  Click(Ui1().Button3);
+  CheckChosen(!chosen);
+  AnswerDialogs(name.isEmpty() ? std::nullopt : std::optional<QString>(folder.Path(name)));
+  Click(Ui1().Button3);
+  CheckChosen(chosen);
+  // Nothing is read at the choice.
+  QCOMPARE(tainor::MemoText(Ui1().Memo1), QString());
+}
+
+void FilesTest::loading_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("text");
+  const QString russian = u"Съешь же ещё этих мягких\r\nфранцузских булок"_s;
+  QByteArray utf16le("\xFF\xFE"), utf16be("\xFE\xFF");
+  for (const QChar c : russian) {
+    utf16le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    utf16be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+  }
+  QTest::newRow("UTF-16 little-endian") << utf16le << russian;
+  QTest::newRow("UTF-16 big-endian") << utf16be << russian;
+  QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + russian.toUtf8() << russian;
+  QTest::newRow("code page") << Bytes({0xD1, 0xFA, 0xE5, 0xF8, 0xFC, 0x20, 0xA8, 0xB8})
+                             << u"Съешь Ёё"_s;
+  QTest::newRow("UTF-8 without a mark reads as code page")
+      << u"Съешь"_s.toUtf8() << u"РЎСЉРµС€СЊ"_s;
+  QTest::newRow("line breaks") << QByteArray("a\nb\rc\r\nd\n\re") << u"a\r\nb\r\nc\r\nd\r\n\r\ne"_s;
+}
+
+void FilesTest::loading() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, text);
+  TempFolder folder;
+  LoadThroughDalee(folder.Write("in.txt", bytes));
+  QCOMPARE(tainor::MemoText(Ui1().Memo1), text);
+  QVERIFY(!Ui1().Button6->isEnabled());  // no cipher chosen yet
+  Pick(0);
+  QVERIFY(Ui1().Button6->isEnabled());
+}
+
+void FilesTest::emptyFileRunsNoChangeHandler() {
+  TempFolder folder;
+  ToFileSource();
+  AnswerDialogs(folder.Write("empty.txt", ""));
+  Click(Ui1().Button3);
+  QSignalSpy changes(Ui1().Memo1, &QPlainTextEdit::textChanged);
+  Click(Ui1().Button1);
+  QCOMPARE(changes.count(), 0);
+  QCOMPARE(tainor::MemoText(Ui1().Memo1), QString());
+  Pick(0);
+  QVERIFY(!Ui1().Button6->isEnabled());
+}
+
+void FilesTest::sameTextRunsNoChangeHandler() {
+  // "Готово!" is hidden by Memo1Change only: it stays when the file holds the box's text.
+  TempFolder folder;
+  const QString path = folder.Write("in.txt", "abc");
+  LoadThroughDalee(path);
+  Pick(0);
+  Click(Ui1().Button6);
+  QVERIFY(Ui1().Label26->isVisible());
+  Form1->LoadSourceFile();
+  QVERIFY(Ui1().Label26->isVisible());
+  folder.Write("in.txt", "abcd");
+  Form1->LoadSourceFile();
+  QVERIFY(!Ui1().Label26->isVisible());
+  QCOMPARE(tainor::MemoText(Ui1().Memo1), u"abcd"_s);
+}
+
+void FilesTest::loadingFailures_data() {
+  QTest::addColumn<QString>("failure");
+  QTest::addColumn<QString>("message");  // %1: the file's path
+  QTest::newRow("removed after Обзор") << "removed"
+                                       << "Cannot open file \"%1\". No such file or directory.";
+  QTest::newRow("invalid UTF-8 after the mark")
+      << "invalid"
+      << "Cannot open file \"%1\". The file is not valid UTF-8 text.";
+  QTest::newRow("longer than the input box holds") << "long"
+                                                   << "Text exceeds memo capacity.";
+  QTest::newRow("opened for writing elsewhere")
+      << "locked"
+      << "Cannot open file \"%1\". The file is in use by another program.";
+}
+
+void FilesTest::loadingFailures() {
+  QFETCH(QString, failure);
+  QFETCH(QString, message);
+  TempFolder folder;
+  const QString path =
+      folder.Write("in.txt", failure == "invalid" ? QByteArray("\xEF\xBB\xBF\xD0\x9F\xD0")
+                             : failure == "long"  ? QByteArray(tainor::kMemoCapacity + 1, 'a')
+                                                  : QByteArray("abc"));
+  ToFileSource();
+  AnswerDialogs(path);
+  Click(Ui1().Button3);
+  CheckChosen(true);
+  if (failure == "removed") QVERIFY(QFile::remove(path));
+  std::optional<ForeignLock> writer;
+  if (failure == "locked") writer.emplace(path, true);
+  guitest::BoxAnswerer boxes;
+  Click(Ui1().Button1);
+  CheckBox(boxes.seen, message.contains("%1") ? message.arg(path) : message);
+  QVERIFY(Ui1().Panel3->isVisible());
+  QVERIFY(!Ui1().Panel2->isVisible());
+  QCOMPARE(tainor::MemoText(Ui1().Memo1), QString());
+  Pick(0);
+  QVERIFY(!Ui1().Button6->isEnabled());
+}
+
+void FilesTest::exportNames_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("written");
+  QTest::newRow("result") << "result"
+                          << "result.txt";
+  QTest::newRow("result.doc") << "result.doc"
+                              << "result.doc.txt";
+  QTest::newRow("result.txt") << "result.txt"
+                              << "result.txt";
+  QTest::newRow("RESULT.TXT") << "RESULT.TXT"
+                              << "RESULT.TXT.txt";
+  QTest::newRow("notes.txt.bak") << "notes.txt.bak"
+                                 << "notes.txt.bak";
+  QTest::newRow("in a folder a.txt") << "a.txt/result"
+                                     << "a.txt/result";
+}
+
+void FilesTest::exportNames() {
+  QFETCH(QString, typed);
+  QFETCH(QString, written);
+  TempFolder folder;
+  QDir(folder.path()).mkdir("a.txt");
+  ProcessTypedText(u"abc"_s);
+  AnswerDialogs(folder.Path(typed));
+  Click(Ui1().Button4);
+  QCOMPARE(ReadBytes(folder.Path(written)), QByteArray("zyx"));
+  QVERIFY(Ui1().Label20->isVisible());
+  QCOMPARE(Form1->SaveDialog1.FileName, QString());
+  QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+  names += QDir(folder.Path("a.txt")).entryList(QDir::Files | QDir::Hidden);
+  QCOMPARE(names.size(), 1);
+}
+
+void FilesTest::exportWritesTheCodePage() {
+  // Loaded as UTF-8, written in the code page: a character beyond it is one "?".
+  TempFolder folder;
+  LoadThroughDalee(folder.Write("in.txt", "\xEF\xBB\xBF" + u"Ёж 中\U0001F600"_s.toUtf8()));
+  Pick(0);
+  Click(Ui1().Button6);
+  const QString result = tainor::MemoText(Ui1().memo2);
+  QVERIFY(result.endsWith(u"中\U0001F600"_s));
+  const QString target = folder.Write("out.txt", QByteArray(100, 'x'));
+  AnswerDialogs(target);
+  Click(Ui1().Button4);
+  const QByteArray bytes = ReadBytes(target);
+  QCOMPARE(bytes.size(), result.size() - 1);
+  QVERIFY(bytes.endsWith("??"));
+  QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+}
+
+void FilesTest::exportAfterBackWritesAnEmptyFile() {
+  TempFolder folder;
+  ProcessTypedText(u"abc"_s);
+  Click(Ui1().Button5);  // "Назад": the output box is emptied, "Экспорт" stays enabled
+  ClickRadio(Ui1().RadioButton1);
+  Click(Ui1().Button1);
+  QVERIFY(Ui1().Button4->isEnabled());
+  const QString target = folder.Write("out.txt", "former");
+  AnswerDialogs(target);
+  Click(Ui1().Button4);
+  QCOMPARE(ReadBytes(target), QByteArray());
+  QVERIFY(Ui1().Label20->isVisible());
+}
+
+void FilesTest::exportFailures_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("a folder of that name") << "a.txt"
+                                         << "Is a directory";
+  QTest::newRow("a missing folder") << "none/out"
+                                    << "No such file or directory";
+  QTest::newRow("a name too long") << QString(300, u'n') << "File name too long";
+  QTest::newRow("a file open elsewhere") << "open.txt"
+                                         << "The file is in use by another program";
+}
+
+void FilesTest::exportFailures() {
+  QFETCH(QString, typed);
+  QFETCH(QString, reason);
+  TempFolder folder;
+  QDir(folder.path()).mkdir("a.txt");
+  const QString open = folder.Write("open.txt", "former");
+  ForeignLock reader(open, false);
+  ProcessTypedText(u"abc"_s);
+  AnswerDialogs(folder.Path(typed));
+  guitest::BoxAnswerer boxes;
+  Click(Ui1().Button4);
+  const QString name = tainor::WithTxtExtension(folder.Path(typed));
+  CheckBox(boxes.seen, u"Cannot create file \"%1\". %2."_s.arg(name, reason));
+  QVERIFY(!Ui1().Label20->isVisible());
+  QCOMPARE(Form1->SaveDialog1.FileName, name);
+  QCOMPARE(ReadBytes(open), QByteArray("former"));
+}
+
+void FilesTest::shortWriteKeepsTheFormerFile() {
+  TempFolder folder;
+  const QString target = folder.Write("out.txt", "former");
+  ProcessTypedText(QString(20000, u'ж'));
+  AnswerDialogs(target);
+  guitest::BoxAnswerer boxes;
+  // A file-size limit stands in for a full disk; only the soft limit is lowered, so it
+  // goes back up afterwards.
+  rlimit before{};
+  QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto formerSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 4096;
+  QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Click(Ui1().Button4);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, formerSignal);
+  CheckBox(boxes.seen, u"Stream write error."_s);
+  QCOMPARE(ReadBytes(target), QByteArray("former"));
+  QCOMPARE(folder.Names(), QStringList{u"out.txt"_s});
+  QVERIFY(!Ui1().Label20->isVisible());
+  QCOMPARE(Form1->SaveDialog1.FileName, target);
+}
+
+int main(int argc, char** argv) {
+  // English system texts and no display, whoever runs the test.
+  qputenv("LC_ALL", "C.UTF-8");
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  FilesTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_files.moc"
