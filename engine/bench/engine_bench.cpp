@@ -167,6 +167,10 @@ void PrintSummary(const std::map<std::string, double>& rates) {
     std::printf("%-22s %14.4g %12.2f %14.1f %s\n", cipher.name, r, slower, faster,
                 ok ? "" : "  << target missed");
   }
+  if (rate("Square/Encrypt") > 0.0) {
+    std::printf("Square/Encrypt against its own cell scan: %.1fx faster\n",
+                rate("Square/Encrypt") / rate("LiteralSquareScan"));
+  }
   std::printf("targets (>= 20x the literal loop; shift ciphers within 3x the copy): %s\n",
               met ? "met" : "MISSED");
 }

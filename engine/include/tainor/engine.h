@@ -82,6 +82,8 @@ inline constexpr int kSquareSize = 13;
 extern std::array<std::array<char16_t, kSquareSize + 1>, kSquareSize + 1> SQUARE;
 extern bool SquareReady;
 
+// Fills SQUARE from the alphabets (filling them first if they are still empty) and sets
+// SquareReady.
 void BuildSquare();
 // Appends the code characters of row a and column b and a blank to s.
 void transfer(int a, int b);
