@@ -379,7 +379,7 @@ void Form1Test::sourcePanel() {
   QVERIFY(ui.Label14->isHidden() && ui.Label15->isHidden());
   QCOMPARE(Operation, tainor::Operation::Decrypt);
 
-  // "Далее" with the file option opens the processing panel (the file is then loaded).
+  // "Далее" with manual entry opens the processing panel with an empty input box.
   ChooseEncrypt();
   ClickRadio(ui.RadioButton1);
   Click(ui.Button1);
