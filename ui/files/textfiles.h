@@ -7,8 +7,10 @@
 
 namespace tainor {
 
-// The longest text, in 16-bit characters, that the input box takes from a file. The
-// input box still answers a keystroke at once with this much text in one single line.
+// The longest text, in 16-bit characters, that the input box takes from a file. A line
+// with no place to break it (cipher text: the blanks are enciphered too) costs the box
+// time growing with the square of its length; at this size a keystroke still takes about
+// 0.1 s, at twice the size 0.4 s (memo_capacity_bench). Text in words costs far less.
 inline constexpr qsizetype kMemoCapacity = 32 * 1024;
 
 // The whole file as text with CR LF line breaks. Throws "Cannot open file "<path>".
