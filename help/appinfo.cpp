@@ -4,7 +4,6 @@
 #include <QIcon>
 
 #include "buildinfo.h"
-#include "designfonts.h"
 
 namespace tainor {
 
@@ -16,7 +15,6 @@ void ApplyApplicationInfo(QApplication& app) {
   app.setOrganizationName(QString::fromUtf8(buildinfo::kCompanyName));
   app.setDesktopFileName(QStringLiteral("tainor"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/help/icons/tainor.png")));
-  help::RegisterDesignFonts();
 }
 
 }  // namespace tainor

@@ -1,19 +1,18 @@
 #include "unit2.h"
 
 #include "buildinfo.h"
-#include "designfonts.h"
 #include "platform/forms.h"
+#include "platform/look.h"
 #include "ui_unit2.h"
 
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2(QWidget* owner) : QWidget(owner), ui_(std::make_unique<Ui::TForm2>()) {
-  tainor::help::RegisterDesignFonts();
   ui_->setupUi(this);
   ui_->Label4->setText(QString::fromUtf8(tainor::buildinfo::kInstitutionName));
   ui_->Label2->setText(QString::fromUtf8(tainor::buildinfo::kAuthorName));
   ui_->Label5->setText(QString::fromUtf8(tainor::buildinfo::kSupervisorName));
-  tainor::help::ApplyDesign(this);
+  tainor::ApplyDesignedLook(this);
   connect(ui_->Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
   tainor::SetFormBorder(this, tainor::TitleButtons::None);
 }

@@ -1,14 +1,13 @@
 #include "unit3.h"
 
-#include "designfonts.h"
 #include "helptexts.h"
 #include "platform/forms.h"
+#include "platform/look.h"
 #include "ui_unit3.h"
 
 TForm3* Form3 = nullptr;
 
 TForm3::TForm3(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::TForm3>()) {
-  tainor::help::RegisterDesignFonts();
   ui_->setupUi(this);
   memos_ = {ui_->Memo1, ui_->Memo2, ui_->Memo3,  ui_->Memo4,  ui_->Memo5,  ui_->Memo6, ui_->Memo7,
             ui_->Memo8, ui_->Memo9, ui_->Memo10, ui_->Memo11, ui_->Memo12, ui_->Memo13};
@@ -17,7 +16,7 @@ TForm3::TForm3(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::TF
   for (int n = 0; n < memos_.size(); ++n) {
     memos_[n]->setPlainText(tainor::help::HelpText(n + 1));
   }
-  tainor::help::ApplyDesign(this);
+  tainor::ApplyDesignedLook(this);
 
   connect(ui_->TAINOR1, &QAction::triggered, this, &TForm3::TAINOR1Click);
   connect(ui_->N4, &QAction::triggered, this, &TForm3::N4Click);

@@ -1,17 +1,16 @@
 #include "unit4.h"
 
-#include "designfonts.h"
 #include "platform/forms.h"
+#include "platform/look.h"
 #include "ui_unit4.h"
 
 TForm4* Form4 = nullptr;
 
 TForm4::TForm4(QWidget* owner) : QWidget(owner), ui_(std::make_unique<Ui::TForm4>()) {
-  tainor::help::RegisterDesignFonts();
   ui_->setupUi(this);
   // uic drops a text that is only blanks, so the one-blank label gets it here.
   ui_->Label6->setText(QStringLiteral(" "));
-  tainor::help::ApplyDesign(this);
+  tainor::ApplyDesignedLook(this);
   connect(ui_->Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
   tainor::SetFormBorder(this, tainor::TitleButtons::None);
 }

@@ -1,12 +1,14 @@
 #include "application.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFont>
-#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPalette>
+#include <QTranslator>
 
 #include "appinfo.h"
+#include "platform/look.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -16,35 +18,23 @@ namespace tainor {
 
 namespace {
 
-// Wine's Tahoma (Debian's fonts-wine) has Cyrillic but lies outside fontconfig's folders.
-constexpr const char* kWineTahoma[] = {"/usr/share/wine/fonts/tahoma.ttf",
-                                       "/usr/share/wine/fonts/tahomabd.ttf"};
-
 void SetUpFonts(QApplication& app) {
-  if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
-    for (const char* path : kWineTahoma) {
-      if (QFile::exists(QString::fromLatin1(path))) {
-        QFontDatabase::addApplicationFont(QString::fromLatin1(path));
-      }
-    }
-  }
-  // Free stand-ins with Cyrillic for fonts that are not installed.
-  const struct {
-    const char* family;
-    QStringList substitutes;
-  } standIns[] = {
-      {"Tahoma", {QStringLiteral("DejaVu Sans")}},
-      {"Times New Roman", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
-      {"Comic Sans MS", {QStringLiteral("DejaVu Sans")}},
-  };
-  for (const auto& standIn : standIns) {
-    const QString family = QString::fromLatin1(standIn.family);
-    if (!QFontDatabase::hasFamily(family)) QFont::insertSubstitutions(family, standIn.substitutes);
-  }
-
+  RegisterDesignFonts();
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(11);
   app.setFont(font);
+}
+
+// Qt's own dialogs, buttons and error texts speak the desktop's language, as the system's
+// dialogs do; the system's error texts follow the same locale.
+void SetUpTranslation(QApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(translator);
+  } else {
+    delete translator;
+  }
 }
 
 }  // namespace
@@ -52,6 +42,7 @@ void SetUpFonts(QApplication& app) {
 void SetUpApplication(QApplication& app) {
   ApplyApplicationInfo(app);
   SetUpFonts(app);
+  SetUpTranslation(app);
   QPalette palette = app.palette();
   for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     palette.setColor(group, QPalette::Window, palette.color(group, QPalette::Button));

@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -22,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTranslator>
 #include <cstdio>
 #include <functional>
 
@@ -449,15 +448,10 @@ int main(int argc, char* argv[]) {
   g_out.mkpath(QStringLiteral("pictures"));
   g_out.mkpath(QStringLiteral("icons"));
 
-  // The dialogs as a Russian desktop shows them.
-  QTranslator qtRussian;
-  if (qtRussian.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtRussian);
-  }
-
   // The icon first: the title bars of the screenshots show it.
   Save(Icon(), QStringLiteral("icons/tainor.png"), {32, 32});
+  // The dialogs as a Russian desktop shows them.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   tainor::SetUpApplication(app);
   QApplication::setWindowIcon(QIcon(g_out.filePath(QStringLiteral("icons/tainor.png"))));
   tainor::CreateForms();

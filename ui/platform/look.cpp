@@ -1,25 +1,81 @@
 #include "platform/look.h"
 
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QMenu>
 #include <QWidget>
 
 namespace tainor {
 
-void ApplyDesignedLook(QWidget* form) {
-  for (QWidget* widget : form->findChildren<QWidget*>()) {
-    if (const QVariant size = widget->property("fontPixelSize"); size.isValid()) {
-      QFont font = widget->font();
-      font.setPixelSize(size.toInt());
-      widget->setFont(font);
-    }
-    if (widget->property("red").toBool()) {
-      QPalette palette = widget->palette();
-      palette.setColor(QPalette::Active, QPalette::WindowText, Qt::red);
-      palette.setColor(QPalette::Inactive, QPalette::WindowText, Qt::red);
-      widget->setPalette(palette);
-    }
+namespace {
+
+// Wine's Tahoma (Debian's fonts-wine) has Cyrillic but lies outside fontconfig's folders.
+constexpr const char* kWineTahoma[] = {"/usr/share/wine/fonts/tahoma.ttf",
+                                       "/usr/share/wine/fonts/tahomabd.ttf"};
+
+void ApplyPixelSize(QWidget* widget) {
+  if (const QVariant size = widget->property("fontPixelSize"); size.isValid()) {
+    QFont font = widget->font();
+    font.setPixelSize(size.toInt());
+    widget->setFont(font);
   }
-  for (QLabel* label : form->findChildren<QLabel*>()) label->adjustSize();
+}
+
+void ApplyRed(QWidget* widget) {
+  if (!widget->property("red").toBool()) return;
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Active, QPalette::WindowText, Qt::red);
+  palette.setColor(QPalette::Inactive, QPalette::WindowText, Qt::red);
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+void RegisterDesignFonts() {
+  static const bool registered = [] {
+    if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
+      for (const char* path : kWineTahoma) {
+        if (QFile::exists(QString::fromLatin1(path))) {
+          QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+        }
+      }
+    }
+    const struct {
+      const char* family;
+      QStringList substitutes;
+    } standIns[] = {
+        {"Tahoma", {QStringLiteral("DejaVu Sans")}},
+        {"Times New Roman", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
+        // No free look-alike with Cyrillic is at hand; DejaVu Sans comes closest in its
+        // wide, round shapes.
+        {"Comic Sans MS", {QStringLiteral("DejaVu Sans")}},
+    };
+    for (const auto& standIn : standIns) {
+      const QString family = QString::fromLatin1(standIn.family);
+      if (!QFontDatabase::hasFamily(family))
+        QFont::insertSubstitutions(family, standIn.substitutes);
+    }
+    return true;
+  }();
+  (void)registered;
+}
+
+void ApplyDesignedLook(QWidget* form) {
+  RegisterDesignFonts();
+  // The form first: children that name no size of their own inherit the form's.
+  ApplyPixelSize(form);
+  for (QWidget* widget : form->findChildren<QWidget*>()) {
+    ApplyPixelSize(widget);
+    ApplyRed(widget);
+  }
+  // Popup menus are windows of their own and inherit no font.
+  for (QMenu* menu : form->findChildren<QMenu*>()) menu->setFont(form->font());
+  // A picture box keeps its designed size; text labels fit their text.
+  for (QLabel* label : form->findChildren<QLabel*>()) {
+    if (label->pixmap().isNull()) label->adjustSize();
+  }
 }
 
 void SetCaption(QLabel* label, const QString& text) {

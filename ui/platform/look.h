@@ -9,9 +9,14 @@ class QWidget;
 
 namespace tainor {
 
-// For every widget inside `form`: the dynamic property "fontPixelSize" (int) sets the
-// pixel size of its font, "red" (bool) makes its text red (disabled it stays greyed);
-// then every label takes the size of its text.
+// Makes the fonts the windows are designed in available, or the closest installed ones
+// with Cyrillic in their place. Safe to call more than once.
+void RegisterDesignFonts();
+
+// For the form and every widget inside it: the dynamic property "fontPixelSize" (int)
+// sets the pixel size of its font, "red" (bool) makes its text red (disabled it stays
+// greyed); popup menus take the form's font; then every label without a picture takes
+// the size of its text.
 void ApplyDesignedLook(QWidget* form);
 
 // Sets a label's text and sizes the label to it.
