@@ -10,6 +10,7 @@ packages=(
   clang-format clang libclang-rt-14-dev
   xvfb xauth
   fonts-dejavu-core fonts-liberation fonts-wine
+  qt6-translations-l10n
 )
 
 missing=()
