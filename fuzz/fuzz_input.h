@@ -31,10 +31,10 @@ namespace tainor::fuzz {
 
 enum class TextForm : std::uint8_t { Utf16 = 0, Bytes = 1, Table = 2, KeyGrammar = 3 };
 
-// The characters of the table form. Built after InitAlphabets; 256 entries, so that every
-// byte names one.
+// The characters of the table form: 256 entries, so that every byte names one.
 inline const std::vector<char16_t>& InterestingCharacters() {
   static const std::vector<char16_t> table = [] {
+    if (!AlphabetsReady) InitAlphabets();
     std::vector<char16_t> chars;
     auto add = [&chars](const auto& alphabet) {
       chars.insert(chars.end(), alphabet.begin() + 1, alphabet.end());
