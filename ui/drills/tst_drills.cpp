@@ -2,9 +2,9 @@
 // the key box and the input box, run through the real main window and its handlers.
 // None may crash, hang, lose a file or report a failure as success.
 //
-// Steps that need a file-size limit or another user's rights run in a forked child:
-// there the limit or the lost privileges cannot leak into the next drill. The child
-// reports what the window showed, and the parent checks it and the files.
+// Steps that need a file-size limit or another user's rights run in a child process
+// (see ObserveInChild): there the limit or the lost privileges cannot leak into the next
+// drill. The child reports what the window showed, and the parent checks it and the files.
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
