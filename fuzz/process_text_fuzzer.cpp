@@ -6,7 +6,9 @@
 //  - square encryption writes three characters for each character that has a cell, and
 //    decrypting that gives back exactly those characters;
 //  - a key the conversion rejects raises EConvertError naming the key, and s keeps the
-//    source text; after every successful request s is empty.
+//    source text; after every successful request s is empty;
+//  - each text is also checked repeated to a few hundred characters, as long texts may
+//    take another path through a cipher.
 //
 // Input: a flag byte (bits 0-1 the cipher, bit 2 decryption, bits 3-4 the text's form,
 // bits 5-6 the key's form), a byte with the key's length in bytes, the key, the text.
@@ -127,6 +129,14 @@ std::u16string WithCellsOnly(const std::u16string& text) {
   return out;
 }
 
+// The text repeated to at least 300 characters: a long text may take another path through
+// a cipher than a short one (a vector loop with a tail), so both are checked.
+std::u16string Lengthened(const std::u16string& text) {
+  std::u16string out = text;
+  while (!text.empty() && out.size() < 300) out += text;
+  return out;
+}
+
 Operation Opposite(Operation operation) {
   return operation == Operation::Encrypt ? Operation::Decrypt : Operation::Encrypt;
 }
@@ -151,6 +161,7 @@ void CheckRequest(const std::u16string& text, CipherKind kind, Operation operati
       const std::u16string result = Request(text, kind, operation, key);
       FUZZ_CHECK(result.size() == text.size());
       FUZZ_CHECK(result == Mirror(text));
+      FUZZ_CHECK(Request(Lengthened(text), kind, operation, key) == Mirror(Lengthened(text)));
       FUZZ_CHECK(Request(result, kind, Opposite(operation), key) == text);
       FUZZ_CHECK(Request(result, kind, operation, key) == text);
       break;
@@ -159,6 +170,8 @@ void CheckRequest(const std::u16string& text, CipherKind kind, Operation operati
       const std::u16string result = Request(text, kind, operation, key);
       FUZZ_CHECK(result.size() == text.size());
       FUZZ_CHECK(result == Shift(text, sign * 3));
+      FUZZ_CHECK(Request(Lengthened(text), kind, operation, key) ==
+                 Shift(Lengthened(text), sign * 3));
       FUZZ_CHECK(Request(result, kind, Opposite(operation), key) == text);
       break;
     }
@@ -183,6 +196,8 @@ void CheckRequest(const std::u16string& text, CipherKind kind, Operation operati
       const std::u16string result = Request(text, kind, operation, key);
       FUZZ_CHECK(result.size() == text.size());
       FUZZ_CHECK(result == Shift(text, sign * std::int64_t{*fk}));
+      FUZZ_CHECK(Request(Lengthened(text), kind, operation, key) ==
+                 Shift(Lengthened(text), sign * std::int64_t{*fk}));
       FUZZ_CHECK(Request(result, kind, Opposite(operation), key) == text);
       break;
     }
@@ -192,9 +207,13 @@ void CheckRequest(const std::u16string& text, CipherKind kind, Operation operati
         const std::u16string kept = WithCellsOnly(text);
         FUZZ_CHECK(result.size() == 3 * kept.size());
         FUZZ_CHECK(result == SquareEncrypt(text));
+        FUZZ_CHECK(Request(Lengthened(text), kind, operation, key) ==
+                   SquareEncrypt(Lengthened(text)));
         FUZZ_CHECK(Request(result, kind, Operation::Decrypt, key) == kept);
       } else {
         FUZZ_CHECK(result == SquareDecrypt(text));
+        FUZZ_CHECK(Request(Lengthened(text), kind, operation, key) ==
+                   SquareDecrypt(Lengthened(text)));
       }
       break;
     }
