@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "offscreen.h"
+#include "tests/guitest.h"
 #include "unit3.h"
 
 namespace {
@@ -37,27 +38,6 @@ QList<int> VisibleImages(QWidget* form) {
     if (Image(form, n)->isVisible()) visible << n;
   }
   return visible;
-}
-
-// Clicks a menu bar entry and, for a submenu, then the item in the popup, as a user does.
-void ChooseFromMenu(QMainWindow* form, const QString& topName, const QString& itemName) {
-  auto* bar = form->findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
-  QVERIFY(bar);
-  if (itemName.isEmpty()) {
-    auto* action = form->findChild<QAction*>(topName);
-    QVERIFY(action);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
-    return;
-  }
-  auto* menu = bar->findChild<QMenu*>(topName);
-  QVERIFY(menu);
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-  QTRY_VERIFY(menu->isVisible());
-  auto* item = form->findChild<QAction*>(itemName);
-  QVERIFY(item);
-  QVERIFY(menu->actions().contains(item));
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-  QTRY_VERIFY(!menu->isVisible());
 }
 
 QString Line(QPlainTextEdit* memo, int number) {
@@ -177,11 +157,11 @@ class HelpWindowTest : public QObject {
 
     // From the intro and from another topic alike.
     for (int round = 0; round < 2; ++round) {
-      ChooseFromMenu(form.get(), menu, item);
+      guitest::ClickMenu(form.get(), menu, item);
       QCOMPARE(VisibleMemos(form.get()), QList<int>{memo});
       QCOMPARE(VisibleImages(form.get()), QList<int>{image});
       if (round == 0)
-        ChooseFromMenu(form.get(), memo == 2 ? "Jg1" : "TAINOR1", memo == 2 ? "N11" : "");
+        guitest::ClickMenu(form.get(), memo == 2 ? "Jg1" : "TAINOR1", memo == 2 ? "N11" : "");
     }
     // The box shows its own picture, not another topic's.
     const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
@@ -191,23 +171,23 @@ class HelpWindowTest : public QObject {
   }
 
   void sameTopicAgainChangesNothing() {
-    ChooseFromMenu(form.get(), "Jg1", "N7");
+    guitest::ClickMenu(form.get(), "Jg1", "N7");
     Memo(form.get(), 9)->verticalScrollBar()->setValue(7);
-    ChooseFromMenu(form.get(), "Jg1", "N7");
+    guitest::ClickMenu(form.get(), "Jg1", "N7");
     QCOMPARE(VisibleMemos(form.get()), QList<int>{9});
     QCOMPARE(VisibleImages(form.get()), QList<int>{8});
     QCOMPARE(Memo(form.get(), 9)->verticalScrollBar()->value(), 7);
   }
 
   void openingAgainGoesBackToIntro() {
-    ChooseFromMenu(form.get(), "Jg1", "N3");
+    guitest::ClickMenu(form.get(), "Jg1", "N3");
     form->show();  // already visible: nothing happens to the window itself
     form->ShowIntro();
     QCOMPARE(VisibleMemos(form.get()), QList<int>{1});
     QCOMPARE(VisibleImages(form.get()), QList<int>{});
 
     // Closed on a topic, opened again: the intro.
-    ChooseFromMenu(form.get(), "N1", "N5");
+    guitest::ClickMenu(form.get(), "N1", "N5");
     form->close();
     QVERIFY(!form->isVisible());
     form->show();
@@ -217,7 +197,7 @@ class HelpWindowTest : public QObject {
   }
 
   void topicKeepsScrollPositionAndSelection() {
-    ChooseFromMenu(form.get(), "Jg1", "N11");
+    guitest::ClickMenu(form.get(), "Jg1", "N11");
     QPlainTextEdit* memo = Memo(form.get(), 13);
     QScrollBar* bar = memo->verticalScrollBar();
     QVERIFY(bar->maximum() > 10);
@@ -228,9 +208,9 @@ class HelpWindowTest : public QObject {
     bar->setValue(bar->maximum() / 2);
     const int position = bar->value();
 
-    ChooseFromMenu(form.get(), "Jg1", "N10");
+    guitest::ClickMenu(form.get(), "Jg1", "N10");
     form->ShowIntro();
-    ChooseFromMenu(form.get(), "Jg1", "N11");
+    guitest::ClickMenu(form.get(), "Jg1", "N11");
     QCOMPARE(bar->value(), position);
     QCOMPARE(memo->textCursor().selectionStart(), 100);
     QCOMPARE(memo->textCursor().selectionEnd(), 120);
@@ -260,7 +240,7 @@ class HelpWindowTest : public QObject {
   }
 
   void textCanBeSelectedAndCopiedButNotChanged() {
-    ChooseFromMenu(form.get(), "TAINOR1", "");
+    guitest::ClickMenu(form.get(), "TAINOR1", "");
     QPlainTextEdit* memo = Memo(form.get(), 2);
     const QString before = memo->toPlainText();
     QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(20, 10));

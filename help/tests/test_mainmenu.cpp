@@ -11,31 +11,13 @@
 
 #include "application.h"
 #include "offscreen.h"
+#include "tests/guitest.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
 #include "unit4.h"
 
 namespace {
-
-// Clicks an entry of a menu bar and, for a submenu, the item in the popup.
-void Choose(QMainWindow* window, const QString& topName, const QString& itemName = {}) {
-  auto* bar = window->menuBar();
-  if (itemName.isEmpty()) {
-    auto* action = window->findChild<QAction*>(topName);
-    QVERIFY(action);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
-    return;
-  }
-  auto* menu = bar->findChild<QMenu*>(topName);
-  QVERIFY(menu);
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-  QTRY_VERIFY(menu->isVisible());
-  auto* item = window->findChild<QAction*>(itemName);
-  QVERIFY(item);
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-  QTRY_VERIFY(!menu->isVisible());
-}
 
 QList<int> VisibleHelpBoxes(const char* kind, int count) {
   QList<int> visible;
@@ -76,23 +58,23 @@ class MainMenuTest : public QObject {
 
   void helpOpensAtIntroAndGoesBackToIt() {
     QVERIFY(!Form2->isVisible() && !Form3->isVisible() && !Form4->isVisible());
-    Choose(Form1, "N5");
+    guitest::ClickMenu(Form1, "N5");
     QVERIFY(QTest::qWaitForWindowExposed(Form3));
     ExpectIntro();
 
     // A topic, then "Справка" again while the window is open: back at the intro.
-    Choose(Form3, "Jg1", "N10");
+    guitest::ClickMenu(Form3, "Jg1", "N10");
     QCOMPARE(VisibleHelpBoxes("Memo", 13), QList<int>{12});
     const QPoint place = Form3->pos();
-    Choose(Form1, "N5");
+    guitest::ClickMenu(Form1, "N5");
     ExpectIntro();
     QCOMPARE(Form3->pos(), place);
 
     // Closed on a topic, opened again: the intro.
-    Choose(Form3, "TAINOR1");
+    guitest::ClickMenu(Form3, "TAINOR1");
     Form3->close();
     QVERIFY(!Form3->isVisible());
-    Choose(Form1, "N5");
+    guitest::ClickMenu(Form1, "N5");
     ExpectIntro();
   }
 
@@ -108,24 +90,24 @@ class MainMenuTest : public QObject {
     QFETCH(QString, item);
     QFETCH(QString, window);
     QWidget* form = window == "Form2" ? static_cast<QWidget*>(Form2) : Form4;
-    Choose(Form1, "N6", item);
+    guitest::ClickMenu(Form1, "N6", item);
     QVERIFY(QTest::qWaitForWindowExposed(form));
     const QPoint place = form->pos();
-    Choose(Form1, "N6", item);
+    guitest::ClickMenu(Form1, "N6", item);
     QCOMPARE(VisibleWindowsNamed(window), 1);
     QCOMPARE(form->pos(), place);
 
     QTest::mouseClick(form->findChild<QPushButton*>("Button1"), Qt::LeftButton);
     QVERIFY(!form->isVisible());
     QVERIFY(Form1->isVisible());
-    Choose(Form1, "N6", item);
+    guitest::ClickMenu(Form1, "N6", item);
     QVERIFY(form->isVisible());
   }
 
   void allOpenWhileTheMainWindowWorks() {
-    Choose(Form1, "N5");
-    Choose(Form1, "N6", "N8");
-    Choose(Form1, "N6", "N7");
+    guitest::ClickMenu(Form1, "N5");
+    guitest::ClickMenu(Form1, "N6", "N8");
+    guitest::ClickMenu(Form1, "N6", "N7");
     QVERIFY(Form2->isVisible() && Form3->isVisible() && Form4->isVisible());
     QVERIFY(!QApplication::activeModalWidget());
 
@@ -133,7 +115,7 @@ class MainMenuTest : public QObject {
     auto* welcome = Form1->findChild<QWidget*>("Panel1");
     auto* source = Form1->findChild<QWidget*>("Panel2");
     QVERIFY(welcome->isVisible());
-    Choose(Form1, "N1", "N2");
+    guitest::ClickMenu(Form1, "N1", "N2");
     QVERIFY(source->isVisible());
     QVERIFY(!welcome->isVisible());
     QCOMPARE(Form1->findChild<QLabel*>("Label4")->text(), QStringLiteral("Шифровка"));
@@ -141,12 +123,12 @@ class MainMenuTest : public QObject {
   }
 
   void exitEndsTheProgramWithThemOpen() {
-    Choose(Form1, "N5");
-    Choose(Form3, "N1", "N9");
-    Choose(Form1, "N6", "N8");
-    Choose(Form1, "N6", "N7");
+    guitest::ClickMenu(Form1, "N5");
+    guitest::ClickMenu(Form3, "N1", "N9");
+    guitest::ClickMenu(Form1, "N6", "N8");
+    guitest::ClickMenu(Form1, "N6", "N7");
     bool ended = false;
-    QTimer::singleShot(0, [] { Choose(Form1, "N1", "N4"); });
+    QTimer::singleShot(0, [] { guitest::ClickMenu(Form1, "N1", "N4"); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });  // only if "Выход" failed
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { ended = true; });
     QCOMPARE(QApplication::exec(), 0);

@@ -35,53 +35,18 @@ QWidget* Client(QWidget* form) {
   return main ? main->centralWidget() : form;
 }
 
-// Opens the menu bar item and clicks the item under it (or the bar item itself).
+using guitest::Click;
+using guitest::ClickRadio;
+using guitest::Type;
+
 void ClickMenu(QAction* barItem, QAction* item = nullptr) {
-  QMenuBar* bar = Ui1().MainMenu1;
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(barItem).center());
-  if (!item) return;
-  QMenu* menu = barItem->menu();
-  QVERIFY(menu->isVisible());
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-  QVERIFY(!menu->isVisible());
+  guitest::ClickMenu(Ui1().MainMenu1, barItem, item);
 }
 
 void ChooseEncrypt() { ClickMenu(Ui1().N1->menuAction(), Ui1().N2); }
 void ChooseDecrypt() { ClickMenu(Ui1().N1->menuAction(), Ui1().N3); }
 
-// Only the indicator and the text take clicks.
-void ClickRadio(QRadioButton* radio) {
-  QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
-}
-
-void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-// A pick in the open list, as the user makes it (a click is ignored for a moment
-// after the list opens; Return picks the highlighted item at once).
-void Pick(int index) {
-  QComboBox* list = Ui1().ComboBox1;
-  list->showPopup();
-  QAbstractItemView* view = list->view();
-  view->setCurrentIndex(view->model()->index(index, 0));
-  QTest::keyClick(view, Qt::Key_Return);
-}
-
-// Types text into a box; CR LF is the Return key. QTest spells out Latin-1 only, so
-// other letters go as key events that carry their character.
-void Type(QWidget* box, const QString& text) {
-  const QStringList lines = text.split(QStringLiteral("\r\n"));
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (i > 0) QTest::keyClick(box, Qt::Key_Return);
-    for (const QChar c : lines[i]) {
-      if (c.unicode() < 0x80) {
-        QTest::keyClick(box, c.toLatin1());
-      } else {
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key(c.toUpper().unicode()), QString(c),
-                            Qt::NoModifier);
-      }
-    }
-  }
-}
+void Pick(int index) { guitest::Pick(Ui1().ComboBox1, index); }
 
 void Paste(QWidget* box, const QString& text) {
   QApplication::clipboard()->setText(text);

@@ -35,27 +35,14 @@ namespace {
 
 Ui::TForm1& Ui1() { return *Form1->ui; }
 
+using guitest::Click;
+using guitest::ClickRadio;
+
 void ClickMenu(QAction* barItem, QAction* item) {
-  QMenuBar* bar = Ui1().MainMenu1;
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(barItem).center());
-  QMenu* menu = barItem->menu();
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  guitest::ClickMenu(Ui1().MainMenu1, barItem, item);
 }
 
-void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-// Only the indicator and the text take clicks.
-void ClickRadio(QRadioButton* radio) {
-  QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
-}
-
-void Pick(int index) {
-  QComboBox* list = Ui1().ComboBox1;
-  list->showPopup();
-  QAbstractItemView* view = list->view();
-  view->setCurrentIndex(view->model()->index(index, 0));
-  QTest::keyClick(view, Qt::Key_Return);
-}
+void Pick(int index) { guitest::Pick(Ui1().ComboBox1, index); }
 
 // Menu "Шифровка", then "Извлечь информацию из файла".
 void ToFileSource() {
