@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -23,7 +22,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -49,28 +47,13 @@ namespace {
 
 Ui::TForm1& Ui1() { return *Form1->ui; }
 
-void ClickMenu(QAction* item) {
-  QMenuBar* bar = Ui1().MainMenu1;
-  QAction* barItem = Ui1().N1->menuAction();
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(barItem).center());
-  QMenu* menu = barItem->menu();
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-}
+using guitest::Click;
+using guitest::ClickRadio;
 
-void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+// An item of the menu "К работе...".
+void ClickMenu(QAction* item) { guitest::ClickMenu(Ui1().MainMenu1, Ui1().N1->menuAction(), item); }
 
-// Only the indicator and the text take clicks.
-void ClickRadio(QRadioButton* radio) {
-  QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
-}
-
-void Pick(int index) {
-  QComboBox* list = Ui1().ComboBox1;
-  list->showPopup();
-  QAbstractItemView* view = list->view();
-  view->setCurrentIndex(view->model()->index(index, 0));
-  QTest::keyClick(view, Qt::Key_Return);
-}
+void Pick(int index) { guitest::Pick(Ui1().ComboBox1, index); }
 
 // The dialogs answer with this path, as if the user had picked it.
 void AnswerDialogs(const QString& path) {
@@ -87,23 +70,12 @@ void ChooseSourceFile(QAction* direction, const QString& path) {
   Click(Ui1().Button3);
 }
 
-// "Шифровка", "Ввести текст вручную", "Далее", then the lines typed into the input box;
-// letters beyond ASCII go as key events that carry their character.
-void TypeSource(const QStringList& lines) {
+// "Шифровка", "Ввести текст вручную", "Далее", then the text typed into the input box.
+void TypeSource(const QString& text) {
   ClickMenu(Ui1().N2);
   ClickRadio(Ui1().RadioButton1);
   Click(Ui1().Button1);
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (i > 0) QTest::keyClick(Ui1().Memo1, Qt::Key_Return);
-    for (const QChar c : lines[i]) {
-      if (c.unicode() < 0x80) {
-        QTest::keyClick(Ui1().Memo1, c.toLatin1());
-      } else {
-        QTest::sendKeyEvent(QTest::Click, Ui1().Memo1, Qt::Key(c.toUpper().unicode()), QString(c),
-                            Qt::NoModifier);
-      }
-    }
-  }
+  guitest::Type(Ui1().Memo1, text);
 }
 
 QByteArray ReadBytes(const QString& path) {
@@ -204,8 +176,8 @@ bool LimitFileSize(qint64 bytes) {
   return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
-// The source text of the export drill, typed line by line.
-const QStringList kExportLines = {u"Шифр"_s, u"abc 12"_s};
+// The source text of the export drill, typed.
+const QString kExportSource = u"Шифр\r\nabc 12"_s;
 
 // The child's side: `export <target> <room>` processes the typed text and exports it
 // onto the target with room for that many bytes; `load <change> <path>` chooses the
@@ -226,7 +198,7 @@ int RunChild(int argc, char** argv) {
 
   Seen seen;
   if (arguments.value(0) == u"export" && arguments.size() == 3) {
-    TypeSource(kExportLines);
+    TypeSource(kExportSource);
     Pick(0);  // "Атбаш"
     Click(Ui1().Button6);
     AnswerDialogs(arguments[1]);
@@ -460,7 +432,7 @@ void DrillsTest::keyOfAHundredThousandDigits_data() {
 void DrillsTest::keyOfAHundredThousandDigits() {
   QFETCH(QString, key);
   QFETCH(QString, result);
-  TypeSource({u"Ключ"_s});
+  TypeSource(u"Ключ"_s);
   Pick(2);  // "Цезаря (модификация)"
   QApplication::clipboard()->setText(key);
   Ui1().Edit1->setFocus();
