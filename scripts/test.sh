@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds TAINOR and runs every test: once in the developer
-# build (formatting included) and once under AddressSanitizer and UBSan.
+# build (formatting included), once under AddressSanitizer and UBSan, then a short run
+# of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
