@@ -1,6 +1,7 @@
 #include "unit3.h"
 
 #include "helptexts.h"
+#include "platform/events.h"
 #include "platform/forms.h"
 #include "platform/look.h"
 #include "ui_unit3.h"
@@ -18,18 +19,18 @@ TForm3::TForm3(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::TF
   }
   tainor::ApplyDesignedLook(this);
 
-  connect(ui_->TAINOR1, &QAction::triggered, this, &TForm3::TAINOR1Click);
-  connect(ui_->N4, &QAction::triggered, this, &TForm3::N4Click);
-  connect(ui_->N8, &QAction::triggered, this, &TForm3::N8Click);
-  connect(ui_->N5, &QAction::triggered, this, &TForm3::N5Click);
-  connect(ui_->N9, &QAction::triggered, this, &TForm3::N9Click);
-  connect(ui_->N6, &QAction::triggered, this, &TForm3::N6Click);
-  connect(ui_->ORVEN1, &QAction::triggered, this, &TForm3::ORVEN1Click);
-  connect(ui_->N7, &QAction::triggered, this, &TForm3::N7Click);
-  connect(ui_->N2, &QAction::triggered, this, &TForm3::N2Click);
-  connect(ui_->N3, &QAction::triggered, this, &TForm3::N3Click);
-  connect(ui_->N10, &QAction::triggered, this, &TForm3::N10Click);
-  connect(ui_->N11, &QAction::triggered, this, &TForm3::N11Click);
+  tainor::OnClick(ui_->TAINOR1, [this] { TAINOR1Click(); });
+  tainor::OnClick(ui_->N4, [this] { N4Click(); });
+  tainor::OnClick(ui_->N8, [this] { N8Click(); });
+  tainor::OnClick(ui_->N5, [this] { N5Click(); });
+  tainor::OnClick(ui_->N9, [this] { N9Click(); });
+  tainor::OnClick(ui_->N6, [this] { N6Click(); });
+  tainor::OnClick(ui_->ORVEN1, [this] { ORVEN1Click(); });
+  tainor::OnClick(ui_->N7, [this] { N7Click(); });
+  tainor::OnClick(ui_->N2, [this] { N2Click(); });
+  tainor::OnClick(ui_->N3, [this] { N3Click(); });
+  tainor::OnClick(ui_->N10, [this] { N10Click(); });
+  tainor::OnClick(ui_->N11, [this] { N11Click(); });
 
   tainor::SetFormBorder(this, tainor::TitleButtons::CloseAndMinimize);
 }
