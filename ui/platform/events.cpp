@@ -13,6 +13,15 @@ namespace tainor {
 
 namespace {
 
+// What a key-press handler is given as a typed character: printable characters and
+// the control codes 1 to 26 (Ctrl+letter; Backspace is 8, Enter 13) and 27 (Escape).
+// X11 also gives Delete and Shift+Delete the text "\x7f", yet they type nothing: such
+// keys go to the box untouched, like the arrows, Home and End, which carry no text.
+bool IsTypedCharacter(char16_t c) {
+  if (c >= 1 && c <= 27) return true;
+  return QChar(c).category() != QChar::Other_Control;
+}
+
 class KeyPressFilter : public QObject {
  public:
   KeyPressFilter(QLineEdit* edit, std::function<void(char16_t&)> handler)
@@ -28,6 +37,7 @@ class KeyPressFilter : public QObject {
     bool discard = false;
     for (const QChar c : text) {
       char16_t typed = c.unicode();
+      if (!IsTypedCharacter(typed)) continue;
       RunHandler([&] { handler_(typed); });
       if (typed == 0) discard = true;
     }

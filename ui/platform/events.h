@@ -40,10 +40,12 @@ void OnUserCheck(QRadioButton* radio, std::function<void()> handler);
 // the group rule is lifted for the moment. Runs no handler.
 void Uncheck(QRadioButton* radio);
 
-// A key-press handler gets each typed character (a UTF-16 code unit) and discards it
-// by setting it to 0. Keys that type nothing (arrows, Delete) never reach it, nor do
-// Tab and Backtab, which move the focus; text arriving any other way (the context
-// menu's paste, dropping, an input method) is not filtered.
+// A key-press handler gets each typed character (a UTF-16 code unit: a printable one,
+// or a control code from 1 to 27 such as Backspace, Enter, Escape and Ctrl+letter) and
+// discards it by setting it to 0. Keys that type nothing (Delete, Shift+Delete, arrows,
+// Home, End) never reach it, nor do Tab and Backtab, which move the focus; text
+// arriving any other way (the context menu's paste, dropping, an input method) is not
+// filtered.
 void OnKeyPress(QLineEdit* edit, std::function<void(char16_t& key)> handler);
 
 }  // namespace tainor

@@ -6,8 +6,12 @@
 namespace tainor {
 
 void SetFormBorder(QWidget* form, TitleButtons buttons) {
+  // On X11 Qt writes WM_TRANSIENT_FOR, the hint that makes a window belong to its
+  // parent, only for dialog-like types; a plain Qt::Window is buried by a click into
+  // its parent. The title-bar buttons below are the same for both types.
+  const Qt::WindowType type = form->parentWidget() ? Qt::Dialog : Qt::Window;
   Qt::WindowFlags flags =
-      Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
+      type | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
   if (buttons == TitleButtons::CloseAndMinimize) {
     flags |= Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
   }
@@ -23,6 +27,12 @@ void SetFormBorder(QWidget* form, TitleButtons buttons) {
     form->setFixedSize(form->size());
   }
   form->move(0, 0);
+}
+
+void ShowForm(QWidget* form) {
+  form->show();
+  form->raise();
+  form->activateWindow();
 }
 
 }  // namespace tainor

@@ -13,7 +13,12 @@ enum class TitleButtons {
 
 // Fixes the form's size to its designed client area (plus the menu bar of a main
 // window), sets the title-bar buttons and moves the form to 0, 0. A form with a
-// parent becomes a window of its own that belongs to that parent.
+// parent becomes a window of its own that belongs to that parent: it stays in front
+// of it and has no task-bar entry.
 void SetFormBorder(QWidget* form, TitleButtons buttons);
+
+// Shows a secondary form modeless; one already shown comes to the front and takes the
+// focus, so a form hidden behind another window is never out of reach.
+void ShowForm(QWidget* form);
 
 }  // namespace tainor

@@ -12,8 +12,7 @@ namespace tainor {
 namespace {
 
 // Wine's Tahoma (Debian's fonts-wine) has Cyrillic but lies outside fontconfig's folders.
-constexpr const char* kWineTahoma[] = {"/usr/share/wine/fonts/tahoma.ttf",
-                                       "/usr/share/wine/fonts/tahomabd.ttf"};
+constexpr const char* kWineTahoma[] = {"tahoma.ttf", "tahomabd.ttf"};
 
 void ApplyPixelSize(QWidget* widget) {
   if (const QVariant size = widget->property("fontPixelSize"); size.isValid()) {
@@ -33,20 +32,22 @@ void ApplyRed(QWidget* widget) {
 
 }  // namespace
 
-void RegisterDesignFonts() {
-  static const bool registered = [] {
+void RegisterDesignFonts(const QString& wineFontFolder) {
+  static const bool registered = [&wineFontFolder] {
     if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
-      for (const char* path : kWineTahoma) {
-        if (QFile::exists(QString::fromLatin1(path))) {
-          QFontDatabase::addApplicationFont(QString::fromLatin1(path));
-        }
+      for (const char* name : kWineTahoma) {
+        const QString path = wineFontFolder + u'/' + QString::fromLatin1(name);
+        if (QFile::exists(path)) QFontDatabase::addApplicationFont(path);
       }
     }
     const struct {
       const char* family;
       QStringList substitutes;
     } standIns[] = {
-        {"Tahoma", {QStringLiteral("DejaVu Sans")}},
+        // Liberation Sans is a little wider than Tahoma but keeps the captions of the
+        // radio buttons, buttons and the cipher list inside their boxes; DejaVu Sans
+        // does not.
+        {"Tahoma", {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}},
         {"Times New Roman", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
         // No free look-alike with Cyrillic is at hand; DejaVu Sans comes closest in its
         // wide, round shapes.

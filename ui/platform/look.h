@@ -10,8 +10,10 @@ class QWidget;
 namespace tainor {
 
 // Makes the fonts the windows are designed in available, or the closest installed ones
-// with Cyrillic in their place. Safe to call more than once.
-void RegisterDesignFonts();
+// with Cyrillic in their place: Tahoma from Wine's font folder where the system has
+// none, else a font measured to keep every fixed-size caption inside its box. Only the
+// first call counts; later calls do nothing.
+void RegisterDesignFonts(const QString& wineFontFolder = QStringLiteral("/usr/share/wine/fonts"));
 
 // For the form and every widget inside it: the dynamic property "fontPixelSize" (int)
 // sets the pixel size of its font, "red" (bool) makes its text red (disabled it stays

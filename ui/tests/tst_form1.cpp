@@ -48,6 +48,31 @@ void ChooseDecrypt() { ClickMenu(Ui1().N1->menuAction(), Ui1().N3); }
 
 void Pick(int index) { guitest::Pick(Ui1().ComboBox1, index); }
 
+// A key as the X server delivers it, with its text: Delete carries "\x7f", Ctrl+V
+// "\x16". (QtTest's own Delete carries no text, its Ctrl+V "v".) One event may also
+// type several characters, each key with its own text.
+class XKey : public QTestEvent {
+ public:
+  XKey(Qt::Key key, const char* text, Qt::KeyboardModifiers modifiers = {})
+      : keys_{{key, QString::fromLatin1(text)}}, modifiers_(modifiers) {}
+  static XKey Typed(const QString& text) {
+    XKey typed(Qt::Key_unknown, "");
+    typed.keys_.clear();
+    for (const QChar c : text) typed.keys_.push_back({Qt::Key(c.toUpper().unicode()), QString(c)});
+    return typed;
+  }
+  void simulate(QWidget* widget) override {
+    for (const auto& [key, text] : keys_) {
+      QTest::sendKeyEvent(QTest::Click, widget, key, text, modifiers_);
+    }
+  }
+  QTestEvent* clone() const override { return new XKey(*this); }
+
+ private:
+  std::vector<std::pair<Qt::Key, QString>> keys_;
+  Qt::KeyboardModifiers modifiers_;
+};
+
 void Paste(QWidget* box, const QString& text) {
   QApplication::clipboard()->setText(text);
   QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
@@ -236,7 +261,7 @@ void Form1Test::designFontsHaveCyrillic() {
   const struct {
     const char* control;
     QStringList installed;
-  } fonts[] = {{"Label1", {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")}},
+  } fonts[] = {{"Label1", {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")}},
                {"Label5", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}}};
   for (const auto& font : fonts) {
     const QFont used = Form1->findChild<QWidget*>(QString::fromLatin1(font.control))->font();
@@ -554,35 +579,38 @@ void Form1Test::workReset() {
 void Form1Test::keyFilter_data() {
   QTest::addColumn<QTestEventList>("keys");
   QTest::addColumn<QString>("key");
-  QTestEventList digits;
-  digits.addKeyClicks(QStringLiteral("0123456789"));
-  QTest::newRow("digits") << digits << "0123456789";
-  QTestEventList others;
-  others.addKeyClicks(QStringLiteral("a-+ ,.$x"));
-  QTest::newRow("letters, signs, blank, punctuation") << others << "";
-  QTestEventList mixed;
-  mixed.addKeyClicks(QStringLiteral("1a2 -3"));
-  QTest::newRow("mixed") << mixed << "123";
-  QTestEventList backspace;
-  backspace.addKeyClicks(QStringLiteral("123"));
-  backspace.addKeyClick(Qt::Key_Backspace);
-  QTest::newRow("backspace") << backspace << "12";
-  QTestEventList moving;
-  moving.addKeyClicks(QStringLiteral("123"));
-  moving.addKeyClick(Qt::Key_Left);
-  moving.addKeyClick(Qt::Key_Left);
-  moving.addKeyClick(Qt::Key_Delete);
-  moving.addKeyClicks(QStringLiteral("9"));
-  QTest::newRow("arrows and Delete keep working") << moving << "193";
-  QTestEventList ctrlV;
-  ctrlV.addKeyClicks(QStringLiteral("1"));
-  ctrlV.addKeyClick(Qt::Key_V, Qt::ControlModifier);
-  QTest::newRow("typed Ctrl+V pastes nothing") << ctrlV << "1";
-  QTestEventList enter;
-  enter.addKeyClicks(QStringLiteral("5"));
-  enter.addKeyClick(Qt::Key_Return);
-  enter.addKeyClick(Qt::Key_Escape);
-  QTest::newRow("Return and Escape") << enter << "5";
+  const auto keys = [](std::initializer_list<XKey> list) {
+    QTestEventList events;
+    for (const XKey& key : list) events.append(key.clone());
+    return events;
+  };
+  const XKey del(Qt::Key_Delete, "\x7f");
+  const XKey shiftDel(Qt::Key_Delete, "\x7f", Qt::ShiftModifier);
+  const XKey left(Qt::Key_Left, "");
+  const XKey shiftRight(Qt::Key_Right, "", Qt::ShiftModifier);
+  const XKey home(Qt::Key_Home, "");
+  const XKey end(Qt::Key_End, "");
+  const XKey backspace(Qt::Key_Backspace, "\b");
+  const XKey ctrlV(Qt::Key_V, "\x16", Qt::ControlModifier);
+  const XKey ctrlA(Qt::Key_A, "\x01", Qt::ControlModifier);
+  const XKey enter(Qt::Key_Return, "\r");
+  const XKey escape(Qt::Key_Escape, "\x1b");
+  const XKey tab(Qt::Key_Tab, "\t");
+  const auto typed = [](const char* text) { return XKey::Typed(QString::fromUtf8(text)); };
+  QTest::newRow("digits") << keys({typed("0123456789")}) << "0123456789";
+  QTest::newRow("letters, signs, blank, punctuation") << keys({typed("a-+ ,.$x")}) << "";
+  QTest::newRow("mixed") << keys({typed("1a2 -3")}) << "123";
+  QTest::newRow("cyrillic letter") << keys({typed("ж7")}) << "7";
+  QTest::newRow("backspace") << keys({typed("123"), backspace}) << "12";
+  QTest::newRow("arrows and Delete keep working")
+      << keys({typed("123"), left, left, del, typed("9")}) << "193";
+  QTest::newRow("Home, End") << keys({typed("123"), home, del, end, typed("4")}) << "234";
+  QTest::newRow("Shift+Delete cuts the selection")
+      << keys({typed("123"), home, shiftRight, shiftDel}) << "23";
+  QTest::newRow("typed Ctrl+V pastes nothing") << keys({typed("1"), ctrlV}) << "1";
+  QTest::newRow("typed Ctrl+A selects nothing") << keys({typed("12"), ctrlA, typed("3")}) << "123";
+  QTest::newRow("Return and Escape") << keys({typed("5"), enter, escape}) << "5";
+  QTest::newRow("Tab types nothing") << keys({typed("5"), tab}) << "5";
 }
 
 void Form1Test::keyFilter() {
