@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang-format clang libclang-rt-14-dev
   xvfb xauth
+  openbox x11-utils xdotool dbus at-spi2-core python3 python3-pyatspi
   fonts-dejavu-core fonts-liberation fonts-wine
   qt6-translations-l10n
 )

@@ -1,0 +1,402 @@
+#!/usr/bin/env python3
+"""The program on a desktop, as a user meets it there.
+
+Starts its own X server (Xvfb, on a free display it picks itself) and the openbox
+window manager, starts the program, drives it with real input (xdotool, through the
+X server's XTEST) and reads what the desktop sees: the window manager's hints and
+stacking with xprop, the controls' names and texts through AT-SPI, the interface a
+screen reader uses. Exits 77 (skipped) only when Xvfb itself cannot start.
+
+Usage: desktop_test.py PROGRAM [TREE_FILE]
+Writes the accessible tree it read into TREE_FILE if given; with TAINOR_DESKTOP_SHOTS
+set to a folder, takes screenshots of the screen there (needs ImageMagick's import).
+"""
+
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+BUS_MARK = "TAINOR_DESKTOP_TEST_BUS"
+
+# A screen large enough to put the three secondary windows beside the main window.
+SCREEN = "1600x1000x24"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, probe, timeout=10.0):
+    """Polls probe() until it returns something true; returns that."""
+    end = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def start_xvfb(folder):
+    """Returns (process, display) or (None, reason)."""
+    xvfb = shutil.which("Xvfb")
+    if not xvfb:
+        return None, "Xvfb is not installed"
+    read_end, write_end = os.pipe()
+    log = open(os.path.join(folder, "xvfb.log"), "w+")
+    process = subprocess.Popen(
+        [xvfb, "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    end = time.monotonic() + 15
+    while not number.endswith(b"\n") and time.monotonic() < end:
+        ready, _, _ = select.select([read_end], [], [], 0.2)
+        if ready:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        elif process.poll() is not None:
+            break
+    os.close(read_end)
+    if not number.strip().isdigit():
+        process.kill()
+        process.wait()
+        log.seek(0)
+        return None, "Xvfb did not start: " + log.read().strip()[-500:]
+    return process, ":" + number.decode().strip()
+
+
+def run(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True,
+                          encoding="utf-8", stdin=subprocess.DEVNULL).stdout
+
+
+def root_property(name):
+    return run("xprop", "-root", "-notype", name)
+
+
+def window_property(window, name):
+    return run("xprop", "-id", str(window), "-notype", name)
+
+
+def window_ids(line):
+    """The window ids of an xprop line such as '_NET_CLIENT_LIST_STACKING: window id #
+    0x1, 0x2'."""
+    if "window id #" not in line:
+        return []
+    ids = []
+    for item in line.split("window id #", 1)[1].split(","):
+        item = item.strip()
+        if item.startswith("0x"):
+            ids.append(int(item, 16))
+    return ids
+
+
+def stacking():
+    """Managed windows, bottom to top."""
+    return window_ids(root_property("_NET_CLIENT_LIST_STACKING"))
+
+
+def active_window():
+    ids = window_ids(root_property("_NET_ACTIVE_WINDOW"))
+    return ids[0] if ids else None
+
+
+def title(window):
+    line = window_property(window, "_NET_WM_NAME")
+    return line.split("=", 1)[1].strip().strip('"') if "=" in line else None
+
+
+def find_window(caption):
+    for window in stacking():
+        if title(window) == caption:
+            return window
+    return None
+
+
+def xdotool(*arguments):
+    run("xdotool", *arguments)
+
+
+class Desktop:
+    """The accessible tree of the program, read through AT-SPI."""
+
+    def __init__(self, pyatspi):
+        self.at = pyatspi
+
+    def application(self):
+        desktop = self.at.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.name == "TAINOR":
+                return app
+        return None
+
+    def frame(self, caption):
+        app = self.application()
+        for index in range(app.childCount if app else 0):
+            child = app.getChildAtIndex(index)
+            if child is not None and child.name == caption:
+                return child
+        return None
+
+    def walk(self, node):
+        yield node
+        for index in range(node.childCount):
+            child = node.getChildAtIndex(index)
+            if child is not None:
+                yield from self.walk(child)
+
+    def find(self, root, role, name):
+        for node in self.walk(root):
+            if node.getRoleName() == role and node.name == name:
+                return node
+        return None
+
+    def showing(self, node):
+        return node.getState().contains(self.at.STATE_SHOWING)
+
+    def enabled(self, node):
+        return node.getState().contains(self.at.STATE_ENABLED)
+
+    def centre(self, node):
+        box = node.queryComponent().getExtents(self.at.DESKTOP_COORDS)
+        return box.x + box.width // 2, box.y + box.height // 2
+
+    def text(self, node):
+        return node.queryText().getText(0, -1)
+
+    def labelled_by(self, node):
+        for relation in node.getRelationSet():
+            if relation.getRelationType() == self.at.RELATION_LABELLED_BY:
+                return [relation.getTarget(i).name for i in range(relation.getNTargets())]
+        return []
+
+
+def click_at(x, y):
+    xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+
+def tree_lines(desktop, node, depth=0):
+    state = "" if desktop.showing(node) else " (hidden)"
+    labels = desktop.labelled_by(node)
+    relation = " labelled by " + ", ".join('"%s"' % n for n in labels) if labels else ""
+    lines = ['%s[%s] "%s"%s%s' % ("  " * depth, node.getRoleName(), node.name, relation, state)]
+    for index in range(node.childCount):
+        child = node.getChildAtIndex(index)
+        if child is not None:
+            lines += tree_lines(desktop, child, depth + 1)
+    return lines
+
+
+def screenshot(name):
+    folder = os.environ.get("TAINOR_DESKTOP_SHOTS")
+    if folder and shutil.which("import"):
+        os.makedirs(folder, exist_ok=True)
+        run("import", "-window", "root", os.path.join(folder, name + ".png"))
+
+
+def test(pyatspi, tree_file):
+    desktop = Desktop(pyatspi)
+
+    def choose(bar_caption, item_caption=None):
+        """Opens the main menu's entry with a click and clicks its item."""
+        main = desktop.frame("TAINOR")
+        bar_item = wait_for("the menu bar entry " + bar_caption,
+                            lambda: desktop.find(main, "menu item", bar_caption))
+        click_at(*desktop.centre(bar_item))
+        if item_caption is None:
+            return
+        item = wait_for("the menu item " + item_caption, lambda: next(
+            (node for node in desktop.walk(bar_item)
+             if node.name == item_caption and desktop.showing(node)), None))
+        click_at(*desktop.centre(item))
+
+    main_window = wait_for("the main window", lambda: find_window("TAINOR"), 20)
+    wait_for("the program's accessible tree", lambda: desktop.frame("TAINOR"), 20)
+    check(len(stacking()) == 1, "only the main window is shown at start")
+
+    # Each secondary window, chosen from the menu, belongs to the main window.
+    windows = {}
+    for caption, menu in (("Использование", ("О программе...", "Использование")),
+                          ("О программе...", ("О программе...", "Авторство")),
+                          ("Справка", ("Справка", None))):
+        choose(*menu)
+        windows[caption] = wait_for("the window " + caption, lambda: find_window(caption))
+        transient = window_ids(window_property(windows[caption], "WM_TRANSIENT_FOR"))
+        check(transient == [main_window],
+              "%s belongs to the main window: WM_TRANSIENT_FOR %s" % (caption, transient))
+        # A user drags it aside, so that the main menu stays within reach.
+        xdotool("windowmove", "--sync", str(windows[caption]),
+                {"Использование": "360", "О программе...": "360", "Справка": "720"}[caption],
+                {"Использование": "0", "О программе...": "340", "Справка": "0"}[caption])
+
+    screenshot("1-three-windows-moved-aside")
+
+    # A click into the main window leaves all three in front of it.
+    main = desktop.frame("TAINOR")
+    box = main.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    click_at(box.x + box.width // 2, box.y + box.height - 40)  # below the three windows
+    wait_for("the main window to be active", lambda: active_window() == main_window)
+    order = stacking()
+    for caption, window in windows.items():
+        check(order.index(window) > order.index(main_window),
+              "%s stays in front of the main window after a click into it: %s"
+              % (caption, [hex(w) for w in order]))
+    screenshot("2-after-a-click-into-the-main-window")
+
+    # Choosing the menu item of a shown window brings it to the front with the focus.
+    for caption, menu in (("Использование", ("О программе...", "Использование")),
+                          ("О программе...", ("О программе...", "Авторство"))):
+        window = windows[caption]
+        check(stacking()[-1] != window, caption + " is not the top window before its item")
+        choose(*menu)
+        wait_for(caption + " to come to the front", lambda: stacking()[-1] == window)
+        wait_for(caption + " to take the focus", lambda: active_window() == window)
+        screenshot("3-%s-chosen-again" % ("usage" if caption == "Использование" else "about"))
+
+    # Delete in the key box, with the text the X server gives it.
+    choose("К работе...", "Шифровка")
+    radio = wait_for("the source panel", lambda: next(
+        (node for node in [desktop.find(main, "radio button", "Ввести текст вручную")]
+         if node is not None and desktop.showing(node)), None))
+    box = radio.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    click_at(box.x + 6, box.y + box.height // 2)  # only the indicator and the text take clicks
+    click_at(*desktop.centre(desktop.find(main, "push button", "Далее")))
+    memo = wait_for("the processing panel", lambda: next(
+        (node for node in [desktop.find(main, "text", "Исходный текст")]
+         if node is not None and desktop.showing(node)), None))
+    click_at(*desktop.centre(memo))
+    xdotool("type", "--delay", "20", "abc")
+    xdotool("key", "--delay", "20", "Tab", "Down", "Down", "Down")  # to the list, 3rd item
+    key_box = desktop.find(main, "text", "Ключ:")
+    wait_for("the key box to be enabled", lambda: desktop.enabled(key_box))
+    click_at(*desktop.centre(key_box))
+    xdotool("type", "--delay", "20", "123a")
+    check(desktop.text(key_box) == "123", "letters are ignored in the key box: %r"
+          % desktop.text(key_box))
+    xdotool("key", "--delay", "20", "Left", "Left", "Delete")
+    wait_for("Delete to remove the digit after the caret: %r" % desktop.text(key_box),
+             lambda: desktop.text(key_box) == "13", 3)
+    xdotool("key", "--delay", "20", "Home", "shift+Right", "shift+Delete", "End", "9")
+    wait_for("Shift+Delete to cut the selection: %r" % desktop.text(key_box),
+             lambda: desktop.text(key_box) == "39", 3)
+    check(desktop.enabled(desktop.find(main, "push button", "Обработать")),
+          "a typed key enables Обработать")
+    screenshot("4-key-box-after-delete")
+
+    # Every control of the four windows has a name a screen reader can say.
+    frames = {caption: desktop.frame(caption)
+              for caption in ("TAINOR", "О программе...", "Справка", "Использование")}
+    for caption, frame in frames.items():
+        check(frame is not None, "the window %s is in the accessible tree" % caption)
+    named_roles = {"push button", "radio button", "combo box", "text", "image", "menu item",
+                   "list item", "page tab"}
+    for caption, frame in frames.items():
+        for node in desktop.walk(frame):
+            if node.getRoleName() in named_roles:
+                check(node.name.strip() != "",
+                      "a %s in %s has no name" % (node.getRoleName(), caption))
+    check(desktop.labelled_by(key_box) == ["Ключ:"], "the key box is labelled by Ключ:")
+    cipher = next(node for node in desktop.walk(main) if node.getRoleName() == "combo box")
+    # On Linux Qt names a list by its chosen item and says what it is through the label.
+    check(cipher.name == "Цезаря (модификация)" and desktop.labelled_by(cipher) == ["Шифр:"],
+          "the cipher list says its item and is labelled by Шифр:, not %r, labelled by %s"
+          % (cipher.name, desktop.labelled_by(cipher)))
+    check(desktop.find(main, "text", "Результат") is not None, "the output box is named")
+    help_window = frames["Справка"]
+    topics = ["Общие сведения о TAINOR", "Взаимодействие пользователя с программой",
+              "Выбор ввода данных", "Импорт информации из файла", "Конечная обработка",
+              "Экспорт информации в файл", "Использованные инструменты ORVEN",
+              "Реализация алфавита", "Шифр Атбаш; реализация", "Шифр Цезаря; реализация",
+              "Модификация шифра Цезаря; реализация", "Шифр элементарной замены; реализация"]
+    for role, names in (("text", ["Введение"] + topics), ("image", topics)):
+        seen = sorted(node.name for node in desktop.walk(help_window)
+                      if node.getRoleName() == role)
+        check(seen == sorted(names), "the help window's %s boxes are named %s" % (role, seen))
+
+    if tree_file:
+        with open(tree_file, "w", encoding="utf-8") as out:
+            out.write("\n".join(tree_lines(desktop, desktop.application())) + "\n")
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__)
+        return 2
+    program = os.path.abspath(sys.argv[1])
+    tree_file = os.path.abspath(sys.argv[2]) if len(sys.argv) == 3 else None
+    # AT-SPI lives on a session bus: give this test one of its own.
+    if os.environ.get(BUS_MARK) != "1":
+        environment = dict(os.environ, **{BUS_MARK: "1"})
+        command = ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__)]
+        command += sys.argv[1:]
+        return subprocess.run(command, env=environment, stdin=subprocess.DEVNULL).returncode
+
+    folder = tempfile.mkdtemp(prefix="tainor-desktop-")
+    processes = []
+    try:
+        xvfb, display = start_xvfb(folder)
+        if xvfb is None:
+            print("SKIP: " + display)
+            return SKIP
+        processes.append(xvfb)
+        # Everything below runs on this display, with a home of its own.
+        for name in ("XAUTHORITY", "WAYLAND_DISPLAY"):
+            os.environ.pop(name, None)
+        home = os.path.join(folder, "home")
+        os.makedirs(home)
+        runtime = os.path.join(folder, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        os.environ.update(DISPLAY=display, HOME=home, XDG_RUNTIME_DIR=runtime,
+                          XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                          XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                          LC_ALL="C.UTF-8", QT_QPA_PLATFORM="xcb",
+                          QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        import pyatspi  # after DISPLAY: the accessibility bus is tied to the display
+        pyatspi.Registry.getDesktop(0)  # starts the accessibility bus before the program
+        log = open(os.path.join(folder, "programs.log"), "w")
+        processes.append(subprocess.Popen(["openbox", "--sm-disable"], stdout=log,
+                                          stderr=log, stdin=subprocess.DEVNULL))
+        wait_for("openbox", lambda: "window id" in root_property("_NET_SUPPORTING_WM_CHECK"))
+        processes.append(subprocess.Popen([program], stdout=log, stderr=log,
+                                          stdin=subprocess.DEVNULL))
+        started = time.monotonic()
+        test(pyatspi, tree_file)
+        print("PASS in %.1f s" % (time.monotonic() - started))
+        return 0
+    except Exception as failure:  # a failed check, or a control not found
+        print("FAIL: %s" % (failure if isinstance(failure, Failure) else repr(failure)))
+        log_path = os.path.join(folder, "programs.log")
+        if os.path.exists(log_path):
+            print(open(log_path, encoding="utf-8", errors="replace").read()[-2000:])
+        return 1
+    finally:
+        for process in reversed(processes):
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        if os.environ.get("TAINOR_DESKTOP_KEEP"):
+            print("kept " + folder)
+        else:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
