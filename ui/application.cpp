@@ -22,7 +22,7 @@ void SetUpFonts(QApplication& app) {
   RegisterDesignFonts();
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(11);
-  app.setFont(font);
+  app.setFont(DesignedFont(font));
 }
 
 // Qt's own dialogs, buttons and error texts speak the desktop's language, as the system's

@@ -14,11 +14,15 @@ namespace {
 // Wine's Tahoma (Debian's fonts-wine) has Cyrillic but lies outside fontconfig's folders.
 constexpr const char* kWineTahoma[] = {"tahoma.ttf", "tahomabd.ttf"};
 
+// Liberation Sans is about 3 % wider than Tahoma: at full width "Извлечь информацию из
+// файла" runs 3 px past its radio button's text room; at 97 % every caption fits.
+constexpr int kTahomaStandInStretch = 97;
+
 void ApplyPixelSize(QWidget* widget) {
   if (const QVariant size = widget->property("fontPixelSize"); size.isValid()) {
     QFont font = widget->font();
     font.setPixelSize(size.toInt());
-    widget->setFont(font);
+    widget->setFont(DesignedFont(font));
   }
 }
 
@@ -44,9 +48,8 @@ void RegisterDesignFonts(const QString& wineFontFolder) {
       const char* family;
       QStringList substitutes;
     } standIns[] = {
-        // Liberation Sans is a little wider than Tahoma but keeps the captions of the
-        // radio buttons, buttons and the cipher list inside their boxes; DejaVu Sans
-        // does not.
+        // Liberation Sans comes closest to Tahoma's width (see DesignedFont); DejaVu
+        // Sans is wider still.
         {"Tahoma", {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}},
         {"Times New Roman", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
         // No free look-alike with Cyrillic is at hand; DejaVu Sans comes closest in its
@@ -61,6 +64,15 @@ void RegisterDesignFonts(const QString& wineFontFolder) {
     return true;
   }();
   (void)registered;
+}
+
+QFont DesignedFont(QFont font) {
+  const QString tahoma = QStringLiteral("Tahoma");
+  if (QFontDatabase::hasFamily(tahoma)) return font;
+  // A font inherits the stretch of its parent's: set it either way.
+  const bool standIn = font.family() == tahoma;
+  font.setStretch(standIn ? kTahomaStandInStretch : int(QFont::Unstretched));
+  return font;
 }
 
 void ApplyDesignedLook(QWidget* form) {

@@ -2,6 +2,7 @@
 // only knows point sizes), red labels, and labels that size themselves to their text.
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 class QLabel;
@@ -14,6 +15,10 @@ namespace tainor {
 // none, else a font measured to keep every fixed-size caption inside its box. Only the
 // first call counts; later calls do nothing.
 void RegisterDesignFonts(const QString& wineFontFolder = QStringLiteral("/usr/share/wine/fonts"));
+
+// The font as the windows are designed in it: where Tahoma's stand-in takes its place,
+// drawn a little narrower, to Tahoma's width; any other font as it is.
+QFont DesignedFont(QFont font);
 
 // For the form and every widget inside it: the dynamic property "fontPixelSize" (int)
 // sets the pixel size of its font, "red" (bool) makes its text red (disabled it stays
