@@ -1,5 +1,6 @@
 // The help window as a user meets it: opening at the intro, the topic menu, the rules of
 // which boxes are visible, the text boxes' behaviour and the texts' shape.
+#include <QAccessible>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QLabel>
@@ -40,6 +41,11 @@ QList<int> VisibleImages(QWidget* form) {
   return visible;
 }
 
+// What a screen reader says for the box.
+QString AccessibleName(QWidget* widget) {
+  return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
 QString Line(QPlainTextEdit* memo, int number) {
   return memo->document()->findBlockByNumber(number - 1).text();
 }
@@ -77,6 +83,7 @@ class HelpWindowTest : public QObject {
 
   void startsAtIntroWithoutPicture() {
     QCOMPARE(VisibleMemos(form.get()), QList<int>{1});
+    QCOMPARE(AccessibleName(Memo(form.get(), 1)), QStringLiteral("Введение"));
     QCOMPARE(VisibleImages(form.get()), QList<int>{});
     form->ShowIntro();
     QCOMPARE(VisibleMemos(form.get()), QList<int>{1});
@@ -168,6 +175,9 @@ class HelpWindowTest : public QObject {
     const QImage expected = QImage(QStringLiteral(":/help/pictures/image%1.png").arg(image))
                                 .convertToFormat(premultiplied);
     QCOMPARE(Image(form.get(), image)->pixmap().toImage().convertToFormat(premultiplied), expected);
+    // A screen reader names the text and the picture after the topic.
+    QCOMPARE(AccessibleName(Memo(form.get(), memo)), caption);
+    QCOMPARE(AccessibleName(Image(form.get(), image)), caption);
   }
 
   void sameTopicAgainChangesNothing() {

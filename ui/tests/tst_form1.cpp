@@ -2,6 +2,7 @@
 // ciphers, "Обработать", the error box, and the rules of the four windows.
 #include <tainor/engine.h>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 
 #include "application.h"
 #include "guitest.h"
@@ -117,6 +119,9 @@ class Form1Test : public QObject {
   void keyFilterTakesRealCtrlVAndLeavesContextPaste();
   void conversionError();
   void menuShowsSecondaryWindows();
+  void menuBringsShownWindowToFront();
+  void accessibleNames_data();
+  void accessibleNames();
   void secondaryWindowsOnlyHide();
   void closingMainWindowEndsTheProgram_data();
   void closingMainWindowEndsTheProgram();
@@ -698,6 +703,71 @@ void Form1Test::menuShowsSecondaryWindows() {
   QVERIFY(Form1->isVisible());
   ChooseEncrypt();
   QVERIFY(!ui.Panel2->isHidden());
+}
+
+// A shown window chosen again comes to the front and takes the focus, so one hidden
+// behind another window is never out of reach.
+void Form1Test::menuBringsShownWindowToFront() {
+  Ui::TForm1& ui = Ui1();
+  ClickMenu(ui.N6->menuAction(), ui.N7);
+  ClickMenu(ui.N6->menuAction(), ui.N8);
+  ClickMenu(ui.N5);
+  QTRY_COMPARE(QApplication::activeWindow(), Form3);
+  ClickMenu(ui.N6->menuAction(), ui.N7);
+  QTRY_COMPARE(QApplication::activeWindow(), Form4);
+  ClickMenu(ui.N6->menuAction(), ui.N8);
+  QTRY_COMPARE(QApplication::activeWindow(), Form2);
+  // On X11 Qt writes the hint that makes a window belong to its parent only for dialogs.
+  for (QWidget* form :
+       {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form3), static_cast<QWidget*>(Form4)}) {
+    QCOMPARE(form->windowType(), Qt::Dialog);
+    QCOMPARE(form->windowHandle()->transientParent(), Form1->windowHandle());
+  }
+}
+
+// What a screen reader says for each control that shows no text of its own, and the
+// captions that label the key box and the cipher list.
+void Form1Test::accessibleNames_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("label");
+  QTest::newRow("Memo1") << "Memo1"
+                         << "Исходный текст"
+                         << "";
+  QTest::newRow("memo2") << "memo2"
+                         << "Результат"
+                         << "";
+  QTest::newRow("Edit1") << "Edit1"
+                         << "Ключ:"
+                         << "Label18";
+  QTest::newRow("ComboBox1, nothing chosen") << "ComboBox1"
+                                             << "Шифр:"
+                                             << "Label17";
+  QTest::newRow("Panel1") << "Panel1"
+                          << "Приветствие"
+                          << "";
+  QTest::newRow("Panel2") << "Panel2"
+                          << "Выбор источника текста"
+                          << "";
+  QTest::newRow("Panel3") << "Panel3"
+                          << "Обработка текста"
+                          << "";
+}
+
+void Form1Test::accessibleNames() {
+  QFETCH(QString, control);
+  QFETCH(QString, name);
+  QFETCH(QString, label);
+  auto* widget = Form1->findChild<QWidget*>(control);
+  QVERIFY(widget);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+  QVERIFY(accessible);
+  QCOMPARE(accessible->text(QAccessible::Name), name);
+  QStringList labels;
+  for (const auto& [other, relation] : accessible->relations(QAccessible::Label)) {
+    labels << other->object()->objectName();
+  }
+  QCOMPARE(labels, label.isEmpty() ? QStringList() : QStringList{label});
 }
 
 void Form1Test::secondaryWindowsOnlyHide() {
