@@ -21,7 +21,7 @@ import tempfile
 import time
 
 SKIP = 77
-BUS_MARK = "TAINOR_DESKTOP_TEST_BUS"
+BUS_MARK = "TAINOR_DESKTOP_TEST_FOLDER"  # set inside the test's own session bus
 
 # A screen large enough to put the three secondary windows beside the main window.
 SCREEN = "1600x1000x24"
@@ -285,15 +285,18 @@ def test(pyatspi, tree_file):
     key_box = desktop.find(main, "text", "Ключ:")
     wait_for("the key box to be enabled", lambda: desktop.enabled(key_box))
     click_at(*desktop.centre(key_box))
-    xdotool("type", "--delay", "20", "123a")
-    check(desktop.text(key_box) == "123", "letters are ignored in the key box: %r"
-          % desktop.text(key_box))
+    def key_box_shows(text):
+        try:
+            wait_for("the key box to show %r" % text, lambda: desktop.text(key_box) == text, 5)
+        except Failure:
+            raise Failure("the key box shows %r, not %r" % (desktop.text(key_box), text))
+
+    xdotool("type", "--delay", "20", "12a3")
+    key_box_shows("123")  # the letter is ignored
     xdotool("key", "--delay", "20", "Left", "Left", "Delete")
-    wait_for("Delete to remove the digit after the caret: %r" % desktop.text(key_box),
-             lambda: desktop.text(key_box) == "13", 3)
+    key_box_shows("13")
     xdotool("key", "--delay", "20", "Home", "shift+Right", "shift+Delete", "End", "9")
-    wait_for("Shift+Delete to cut the selection: %r" % desktop.text(key_box),
-             lambda: desktop.text(key_box) == "39", 3)
+    key_box_shows("39")  # Shift+Delete cut the selected digit
     check(desktop.enabled(desktop.find(main, "push button", "Обработать")),
           "a typed key enables Обработать")
     screenshot("4-key-box-after-delete")
@@ -333,40 +336,21 @@ def test(pyatspi, tree_file):
             out.write("\n".join(tree_lines(desktop, desktop.application())) + "\n")
 
 
-def main():
-    if len(sys.argv) not in (2, 3):
-        print(__doc__)
-        return 2
-    program = os.path.abspath(sys.argv[1])
-    tree_file = os.path.abspath(sys.argv[2]) if len(sys.argv) == 3 else None
-    # AT-SPI lives on a session bus: give this test one of its own.
-    if os.environ.get(BUS_MARK) != "1":
-        environment = dict(os.environ, **{BUS_MARK: "1"})
-        command = ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__)]
-        command += sys.argv[1:]
-        return subprocess.run(command, env=environment, stdin=subprocess.DEVNULL).returncode
+def stop(processes):
+    for process in reversed(processes):
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
-    folder = tempfile.mkdtemp(prefix="tainor-desktop-")
+
+def on_the_desktop(program, tree_file, folder):
+    """Runs inside the test's own session bus, on its display."""
     processes = []
     try:
-        xvfb, display = start_xvfb(folder)
-        if xvfb is None:
-            print("SKIP: " + display)
-            return SKIP
-        processes.append(xvfb)
-        # Everything below runs on this display, with a home of its own.
-        for name in ("XAUTHORITY", "WAYLAND_DISPLAY"):
-            os.environ.pop(name, None)
-        home = os.path.join(folder, "home")
-        os.makedirs(home)
-        runtime = os.path.join(folder, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        os.environ.update(DISPLAY=display, HOME=home, XDG_RUNTIME_DIR=runtime,
-                          XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                          XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                          LC_ALL="C.UTF-8", QT_QPA_PLATFORM="xcb",
-                          QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        import pyatspi  # after DISPLAY: the accessibility bus is tied to the display
+        import pyatspi
         pyatspi.Registry.getDesktop(0)  # starts the accessibility bus before the program
         log = open(os.path.join(folder, "programs.log"), "w")
         processes.append(subprocess.Popen(["openbox", "--sm-disable"], stdout=log,
@@ -385,13 +369,47 @@ def main():
             print(open(log_path, encoding="utf-8", errors="replace").read()[-2000:])
         return 1
     finally:
-        for process in reversed(processes):
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        stop(processes)
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__)
+        return 2
+    program = os.path.abspath(sys.argv[1])
+    tree_file = os.path.abspath(sys.argv[2]) if len(sys.argv) == 3 else None
+    if os.environ.get(BUS_MARK):
+        return on_the_desktop(program, tree_file, os.environ[BUS_MARK])
+
+    folder = tempfile.mkdtemp(prefix="tainor-desktop-")
+    processes = []
+    try:
+        xvfb, display = start_xvfb(folder)
+        if xvfb is None:
+            print("SKIP: " + display)
+            return SKIP
+        processes.append(xvfb)
+        # Everything below runs on this display, with a home and a runtime folder of its
+        # own: the accessibility bus puts its socket there, so tests side by side do not
+        # meet.
+        home = os.path.join(folder, "home")
+        os.makedirs(home)
+        runtime = os.path.join(folder, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        environment = {name: value for name, value in os.environ.items()
+                       if name not in ("XAUTHORITY", "WAYLAND_DISPLAY",
+                                       "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")}
+        environment.update(DISPLAY=display, HOME=home, XDG_RUNTIME_DIR=runtime,
+                           XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                           XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                           LC_ALL="C.UTF-8", QT_QPA_PLATFORM="xcb",
+                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **{BUS_MARK: folder})
+        # AT-SPI lives on a session bus: the test gets one of its own.
+        command = ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__)]
+        return subprocess.run(command + sys.argv[1:], env=environment,
+                              stdin=subprocess.DEVNULL).returncode
+    finally:
+        stop(processes)
         if os.environ.get("TAINOR_DESKTOP_KEEP"):
             print("kept " + folder)
         else:
