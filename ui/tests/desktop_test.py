@@ -239,6 +239,10 @@ def test(pyatspi, tree_file):
         transient = window_ids(window_property(windows[caption], "WM_TRANSIENT_FOR"))
         check(transient == [main_window],
               "%s belongs to the main window: WM_TRANSIENT_FOR %s" % (caption, transient))
+        # A dialog that belongs to another window gets no task-bar entry of its own.
+        kind = window_property(windows[caption], "_NET_WM_WINDOW_TYPE")
+        check(kind.split("=")[-1].strip().startswith("_NET_WM_WINDOW_TYPE_DIALOG"),
+              "%s is a dialog to the window manager: %s" % (caption, kind.strip()))
         # A user drags it aside, so that the main menu stays within reach.
         xdotool("windowmove", "--sync", str(windows[caption]),
                 {"Использование": "360", "О программе...": "360", "Справка": "720"}[caption],
