@@ -84,13 +84,13 @@ void TForm1::N4Click() {
 }
 
 void TForm1::N5Click() {
-  tainor::ShowForm(Form3);
+  Form3->show();
   Form3->ShowIntro();
 }
 
-void TForm1::N7Click() { tainor::ShowForm(Form4); }
+void TForm1::N7Click() { Form4->show(); }
 
-void TForm1::N8Click() { tainor::ShowForm(Form2); }
+void TForm1::N8Click() { Form2->show(); }
 
 // Shared by "Шифровка", "Расшифровка" and "Назад". Emptying a non-empty input box
 // runs Memo1Change, which leaves "Обработать" disabled.

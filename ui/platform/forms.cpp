@@ -29,10 +29,4 @@ void SetFormBorder(QWidget* form, TitleButtons buttons) {
   form->move(0, 0);
 }
 
-void ShowForm(QWidget* form) {
-  form->show();
-  form->raise();
-  form->activateWindow();
-}
-
 }  // namespace tainor

@@ -17,8 +17,4 @@ enum class TitleButtons {
 // of it and has no task-bar entry.
 void SetFormBorder(QWidget* form, TitleButtons buttons);
 
-// Shows a secondary form modeless; one already shown comes to the front and takes the
-// focus, so a form hidden behind another window is never out of reach.
-void ShowForm(QWidget* form);
-
 }  // namespace tainor

@@ -262,14 +262,19 @@ def test(pyatspi, tree_file):
               % (caption, [hex(w) for w in order]))
     screenshot("2-after-a-click-into-the-main-window")
 
-    # Choosing the menu item of a shown window brings it to the front with the focus.
+    # Choosing the menu item of a shown window changes nothing: it keeps its place in
+    # the stacking order, and every secondary window stays in front of the main window.
     for caption, menu in (("Использование", ("О программе...", "Использование")),
                           ("О программе...", ("О программе...", "Авторство"))):
         window = windows[caption]
-        check(stacking()[-1] != window, caption + " is not the top window before its item")
+        before = [w for w in stacking() if w in windows.values()]
         choose(*menu)
-        wait_for(caption + " to come to the front", lambda: stacking()[-1] == window)
-        wait_for(caption + " to take the focus", lambda: active_window() == window)
+        time.sleep(0.3)  # give a window manager time to restack, were it asked to
+        order = stacking()
+        check([w for w in order if w in windows.values()] == before,
+              "%s keeps its place when chosen again: %s" % (caption, [hex(w) for w in order]))
+        check(order.index(window) > order.index(main_window),
+              "%s stays in front of the main window" % caption)
         screenshot("3-%s-chosen-again" % ("usage" if caption == "Использование" else "about"))
 
     # Delete in the key box, with the text the X server gives it.

@@ -119,7 +119,7 @@ class Form1Test : public QObject {
   void keyFilterTakesRealCtrlVAndLeavesContextPaste();
   void conversionError();
   void menuShowsSecondaryWindows();
-  void menuBringsShownWindowToFront();
+  void secondaryWindowsBelongToTheMainWindow();
   void accessibleNames_data();
   void accessibleNames();
   void secondaryWindowsOnlyHide();
@@ -705,19 +705,13 @@ void Form1Test::menuShowsSecondaryWindows() {
   QVERIFY(!ui.Panel2->isHidden());
 }
 
-// A shown window chosen again comes to the front and takes the focus, so one hidden
-// behind another window is never out of reach.
-void Form1Test::menuBringsShownWindowToFront() {
+// The three secondary windows belong to the main window: on X11 Qt writes the hint
+// that keeps a window in front of its owner only for dialogs.
+void Form1Test::secondaryWindowsBelongToTheMainWindow() {
   Ui::TForm1& ui = Ui1();
   ClickMenu(ui.N6->menuAction(), ui.N7);
   ClickMenu(ui.N6->menuAction(), ui.N8);
   ClickMenu(ui.N5);
-  QTRY_COMPARE(QApplication::activeWindow(), Form3);
-  ClickMenu(ui.N6->menuAction(), ui.N7);
-  QTRY_COMPARE(QApplication::activeWindow(), Form4);
-  ClickMenu(ui.N6->menuAction(), ui.N8);
-  QTRY_COMPARE(QApplication::activeWindow(), Form2);
-  // On X11 Qt writes the hint that makes a window belong to its parent only for dialogs.
   for (QWidget* form :
        {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form3), static_cast<QWidget*>(Form4)}) {
     QCOMPARE(form->windowType(), Qt::Dialog);
