@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make
+  cmake g++ make dpkg-dev
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libbenchmark-dev
   clang-format clang libclang-rt-14-dev

@@ -72,26 +72,37 @@ class ResourcesTest : public QObject {
     }
   }
 
-  void iconIs32By32At32Bits() {
-    const QString path = QStringLiteral(":/help/icons/tainor.png");
-    const PngHeader header = ReadPngHeader(path);
-    QCOMPARE(QSize(header.width, header.height), QSize(32, 32));
-    QCOMPARE(header.bitDepth, 8);
-    QCOMPARE(header.colourType, kRgba);  // 4 channels of 8 bits
-    QCOMPARE(QImage(path).depth(), 32);
+  void iconSetAt32Bits() {
+    for (const int size : tainor::kIconSizes) {
+      const QString path = QStringLiteral(":/help/icons/tainor-%1.png").arg(size);
+      const PngHeader header = ReadPngHeader(path);
+      QCOMPARE(QSize(header.width, header.height), QSize(size, size));
+      QCOMPARE(header.bitDepth, 8);
+      QCOMPARE(header.colourType, kRgba);  // 4 channels of 8 bits
+      const QImage image(path);
+      QCOMPARE(image.depth(), 32);
+      // Transparent corners round the rounded square, opaque in the middle.
+      QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+      QCOMPARE(qAlpha(image.pixel(size / 2, size / 2)), 255);
+    }
   }
 
   void applicationInfo() {
     tainor::ApplyApplicationInfo(*qApp);
     QCOMPARE(QApplication::applicationName(), QStringLiteral("TAINOR"));
     QCOMPARE(QApplication::applicationVersion(), QStringLiteral("2.4.0.196"));
-    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("tainor"));
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.tainor.tainor"));
     // Every window without an icon of its own shows the application's.
     QWidget window;
     QVERIFY(!QApplication::windowIcon().isNull());
     QCOMPARE(window.windowIcon().pixmap(32, 32).toImage(),
              QApplication::windowIcon().pixmap(32, 32).toImage());
-    QCOMPARE(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+    QList<QSize> sizes;
+    for (const int size : tainor::kIconSizes) sizes << QSize(size, size);
+    QCOMPARE(QApplication::windowIcon().availableSizes(), sizes);
+    // A title bar asking for 16 px gets the drawn 16-px icon, not a reduced larger one.
+    QCOMPARE(QApplication::windowIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+             QImage(QStringLiteral(":/help/icons/tainor-16.png")).convertToFormat(QImage::Format_ARGB32));
   }
 
   void versionInformation() {

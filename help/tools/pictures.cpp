@@ -2,7 +2,7 @@
 // own main window and file dialogs, listings of its source, the shift diagram and the
 // start-up screen of the development tool, each reduced smoothly to the size its picture
 // box expects. Usage: tainor_pictures <help folder>; writes pictures/imageN.png and
-// icons/tainor.png there.
+// icons/tainor-<size>.png there.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +27,7 @@
 
 #include <tainor/engine.h>
 
+#include "appinfo.h"
 #include "application.h"
 #include "platform/memo.h"
 #include "ui_unit1.h"
@@ -92,7 +93,7 @@ QImage Framed(const QImage& client, const QString& caption, bool closeAndMinimiz
   const QIcon icon = QApplication::windowIcon();
   int textLeft = bar.left() + 6;
   if (closeAndMinimize && !icon.isNull()) {
-    p.drawPixmap(QRect(bar.left() + 3, bar.top() + 3, 16, 16), icon.pixmap(32, 32));
+    p.drawPixmap(QRect(bar.left() + 3, bar.top() + 3, 16, 16), icon.pixmap(16, 16));
     textLeft = bar.left() + 24;
   }
   p.setPen(Qt::white);
@@ -402,12 +403,16 @@ QImage DevelopmentToolSplash() {
 
 // --- Icon --------------------------------------------------------------------------------
 
-// A cipher disc: an outer ring of letters' places around an inner disc, on blue.
-QImage Icon() {
-  QImage canvas(128, 128, QImage::Format_ARGB32_Premultiplied);
+// A cipher disc: an outer ring of letters' places around an inner disc, on blue. Drawn
+// for each size from the same 128-unit design, so that no size is a blurred copy of
+// another; below 32 px only the four main marks stay, drawn thicker, so the disc still reads.
+QImage Icon(int size) {
+  QImage canvas(size, size, QImage::Format_ARGB32_Premultiplied);
   canvas.fill(Qt::transparent);
   QPainter p(&canvas);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 128.0, size / 128.0);
+  const bool small = size < 32;
   QLinearGradient blue(0, 0, 128, 128);
   blue.setColorAt(0, QColor(0x2f, 0x6d, 0xb0));
   blue.setColorAt(1, QColor(0x17, 0x3a, 0x6b));
@@ -416,11 +421,12 @@ QImage Icon() {
   p.drawRoundedRect(QRectF(4, 4, 120, 120), 24, 24);
   const QPointF centre(64, 64);
   p.setBrush(Qt::white);
-  p.drawEllipse(centre, 48, 48);
+  p.drawEllipse(centre, small ? 52 : 48, small ? 52 : 48);
   p.setBrush(QColor(0xf0, 0xa0, 0x28));
   p.drawEllipse(centre, 28, 28);
-  p.setPen(QPen(QColor(0x17, 0x3a, 0x6b), 6, Qt::SolidLine, Qt::RoundCap));
+  p.setPen(QPen(QColor(0x17, 0x3a, 0x6b), small ? 10 : 6, Qt::SolidLine, Qt::RoundCap));
   for (int i = 0; i < 12; ++i) {
+    if (small && i % 3 != 0) continue;
     p.save();
     p.translate(centre);
     p.rotate(i * 30);
@@ -429,10 +435,9 @@ QImage Icon() {
   }
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0x17, 0x3a, 0x6b));
-  p.drawEllipse(centre, 8, 8);
+  p.drawEllipse(centre, small ? 10 : 8, small ? 10 : 8);
   p.end();
-  return canvas.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-      .convertToFormat(QImage::Format_ARGB32);
+  return canvas.convertToFormat(QImage::Format_ARGB32);
 }
 
 }  // namespace
@@ -448,12 +453,17 @@ int main(int argc, char* argv[]) {
   g_out.mkpath(QStringLiteral("pictures"));
   g_out.mkpath(QStringLiteral("icons"));
 
-  // The icon first: the title bars of the screenshots show it.
-  Save(Icon(), QStringLiteral("icons/tainor.png"), {32, 32});
+  // The icons first: the title bars of the screenshots show them.
+  QIcon icon;
+  for (const int size : tainor::kIconSizes) {
+    const QString name = QStringLiteral("icons/tainor-%1.png").arg(size);
+    Save(Icon(size), name, {size, size});
+    icon.addFile(g_out.filePath(name), {size, size});
+  }
   // The dialogs as a Russian desktop shows them.
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   tainor::SetUpApplication(app);
-  QApplication::setWindowIcon(QIcon(g_out.filePath(QStringLiteral("icons/tainor.png"))));
+  QApplication::setWindowIcon(icon);
   tainor::CreateForms();
 
   MainWindowPictures();
