@@ -1,5 +1,6 @@
 // The help window as a user meets it: opening at the intro, the topic menu, the rules of
 // which boxes are visible, the text boxes' behaviour and the texts' shape.
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QClipboard>
 #include <QFontInfo>
@@ -277,6 +278,35 @@ class HelpWindowTest : public QObject {
     QFETCH(int, memo);
     QFETCH(int, lines);
     QCOMPARE(Memo(form.get(), memo)->document()->blockCount(), lines);
+  }
+
+  // Each line of a help text is one line of its box: none wraps at the designed width, so
+  // no listing line breaks in two and no sentence leaves a word alone on a line.
+  void noLineWraps_data() {
+    QTest::addColumn<int>("memo");
+    for (int n = 1; n <= 13; ++n) QTest::addRow("Memo%d", n) << n;
+  }
+  void noLineWraps() {
+    QFETCH(int, memo);
+    if (memo == 1) {
+      form->ShowIntro();
+    } else {
+      // The topic's menu item, as the user picks it.
+      const char* items[][2] = {{"TAINOR1", ""}, {"N1", "N4"},  {"N1", "N8"},      {"N1", "N5"},
+                                {"N1", "N9"},    {"N1", "N6"},  {"Jg1", "ORVEN1"}, {"Jg1", "N7"},
+                                {"Jg1", "N2"},   {"Jg1", "N3"}, {"Jg1", "N10"},    {"Jg1", "N11"}};
+      guitest::ClickMenu(form.get(), items[memo - 2][0], items[memo - 2][1]);
+    }
+    QPlainTextEdit* box = Memo(form.get(), memo);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->width(), 441);
+    QAbstractTextDocumentLayout* layout = box->document()->documentLayout();
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+      layout->blockBoundingRect(block);  // lays the line out at the box's width
+      QVERIFY2(block.layout()->lineCount() == 1, qPrintable(QStringLiteral("line %1 wraps: \"%2\"")
+                                                                .arg(block.blockNumber() + 1)
+                                                                .arg(block.text())));
+    }
   }
 
   void linesWithSpecialCharactersAndBlanks_data() {
