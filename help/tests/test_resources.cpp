@@ -101,8 +101,10 @@ class ResourcesTest : public QObject {
     for (const int size : tainor::kIconSizes) sizes << QSize(size, size);
     QCOMPARE(QApplication::windowIcon().availableSizes(), sizes);
     // A title bar asking for 16 px gets the drawn 16-px icon, not a reduced larger one.
-    QCOMPARE(QApplication::windowIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
-             QImage(QStringLiteral(":/help/icons/tainor-16.png")).convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(
+        QApplication::windowIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+        QImage(QStringLiteral(":/help/icons/tainor-16.png"))
+            .convertToFormat(QImage::Format_ARGB32));
   }
 
   void versionInformation() {
