@@ -3,13 +3,17 @@
 // start-up screen of the development tool, each reduced smoothly to the size its picture
 // box expects. Usage: tainor_pictures <help folder>; writes pictures/imageN.png and
 // icons/tainor-<size>.png there.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -22,6 +26,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+
 #include <cstdio>
 #include <functional>
 
@@ -186,8 +194,70 @@ void MainWindowPictures() {
 
 // --- File dialogs ------------------------------------------------------------------------
 
+// The dialogs are made in a folder the tool fills itself, with fixed dates, and show
+// neither this machine's paths nor its user: the sidebar holds the computer and the
+// folder, the folder box a neutral path, the type column Russian words of our own.
+const QString kShownFolderPath = QStringLiteral("/home/ученик/Документы");
+const QDateTime kFileTime(QDate(2024, 9, 2), QTime(10, 15));
+
+class RussianTypes : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QStringLiteral("Папка");
+    if (info.suffix() == QLatin1String("txt")) return QStringLiteral("Текстовый документ");
+    return QStringLiteral("Файл");
+  }
+};
+
+struct DialogFolder {
+  QTemporaryDir root;
+  QString empty;      // where the dialog opens, before it knows how to name the types
+  QString documents;  // what the picture shows
+};
+
+void SetFileTime(const QString& path, const QDateTime& time) {
+  const struct timespec at = {time_t(time.toSecsSinceEpoch()), 0};
+  const struct timespec times[2] = {at, at};
+  if (utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0) {
+    std::fprintf(stderr, "cannot set the time of %s\n", qPrintable(path));
+    g_ok = false;
+  }
+}
+
+void FillDialogFolder(DialogFolder& folder) {
+  const QDir root(folder.root.path());
+  root.mkpath(QStringLiteral("пусто"));
+  root.mkpath(QStringLiteral("Документы/Архив"));
+  folder.empty = root.filePath(QStringLiteral("пусто"));
+  folder.documents = root.filePath(QStringLiteral("Документы"));
+  const QDir dir(folder.documents);
+  // Name, size in bytes, minutes after the first file's time.
+  const struct {
+    const char* name;
+    int bytes;
+    int minutes;
+  } files[] = {{"письмо.txt", 1843, 0},
+               {"сообщение.txt", 1270, 35},
+               {"результат.txt", 2540, 50},
+               {"шифровка.txt", 3482, 75},
+               {"рисунок.png", 20480, 90}};  // filtered out: not a text file
+  for (const auto& f : files) {
+    const QString path = dir.filePath(QString::fromUtf8(f.name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(f.bytes, 'x')) != f.bytes) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+      g_ok = false;
+    }
+    file.close();
+    SetFileTime(path, kFileTime.addSecs(60 * f.minutes));
+  }
+  SetFileTime(dir.filePath(QStringLiteral("Архив")), kFileTime.addDays(-3));
+}
+
 // Runs the main window's dialog and grabs it once the folder is listed.
-void DialogPicture(tainor::FileDialog& dialog, const QString& typedName, const QString& relative) {
+void DialogPicture(tainor::FileDialog& dialog, const DialogFolder& folder, const QString& typedName,
+                   const QString& relative) {
+  RussianTypes types;
   QTimer::singleShot(0, [&] {
     auto* shown = qobject_cast<QFileDialog*>(VisiblePopup("QFileDialog"));
     if (!shown) {
@@ -197,15 +267,38 @@ void DialogPicture(tainor::FileDialog& dialog, const QString& typedName, const Q
     }
     // Designed so that with its frame the dialog has the proportions of its picture.
     shown->resize(560, 398);
+    shown->setIconProvider(&types);
+    shown->setSidebarUrls({QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(folder.documents)});
+    shown->setDirectory(folder.documents);
+    shown->setHistory({});
     auto* model = shown->findChild<QFileSystemModel*>();
-    for (int i = 0; i < 100 && model && model->rowCount(model->index(QDir::currentPath())) < 4;
-         ++i) {
+    for (int i = 0; i < 200 && model && model->rowCount(model->index(folder.documents)) < 5; ++i) {
       Settle(20);
     }
+    Settle(100);
     if (auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
       name->setText(typedName);
     }
+    // As a dialog just opened in the folder shows it: nowhere to go back to.
+    if (auto* back = shown->findChild<QToolButton*>(QStringLiteral("backButton"))) {
+      back->setEnabled(false);
+    }
+    // Columns wide enough for their words, as a user would drag them. The size column is
+    // hidden (the header's menu offers that): Qt writes sizes with Latin units ("KiB").
+    if (auto* list = shown->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+      const int widths[] = {150, 0, 140, 130};
+      for (int column = 0; column < 4; ++column) {
+        list->header()->resizeSection(column, widths[column]);
+      }
+      list->header()->hideSection(1);
+    }
+    if (auto* lookIn = shown->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+      lookIn->setItemText(lookIn->currentIndex(), kShownFolderPath);
+    }
     Settle(100);
+    if (qEnvironmentVariableIsSet("TAINOR_PICTURES_FULL")) {
+      shown->grab().save(g_out.filePath(relative + QStringLiteral(".full.png")));
+    }
     Save(Reduce(Framed(shown->grab().toImage(), shown->windowTitle(), true), {198, 149}), relative,
          {198, 149});
     shown->reject();
@@ -214,20 +307,13 @@ void DialogPicture(tainor::FileDialog& dialog, const QString& typedName, const Q
 }
 
 void DialogPictures() {
-  QTemporaryDir folder;
-  const QDir dir(folder.path());
-  dir.mkdir(QStringLiteral("Архив"));
-  for (const char* name : {"письмо.txt", "сообщение.txt", "результат.txt", "шифровка.txt"}) {
-    QFile file(dir.filePath(QString::fromUtf8(name)));
-    if (file.open(QIODevice::WriteOnly)) file.write("text\r\n");
-  }
-  QFile other(dir.filePath(QStringLiteral("рисунок.png")));  // filtered out: not a text file
-  if (other.open(QIODevice::WriteOnly)) other.write("png");
+  DialogFolder folder;
+  FillDialogFolder(folder);
   const QString previous = QDir::currentPath();
-  QDir::setCurrent(folder.path());
-  DialogPicture(Form1->OpenDialog1, QStringLiteral("\"сообщение.txt\""),
+  QDir::setCurrent(folder.empty);
+  DialogPicture(Form1->OpenDialog1, folder, QStringLiteral("\"сообщение.txt\""),
                 QStringLiteral("pictures/image4.png"));
-  DialogPicture(Form1->SaveDialog1, QStringLiteral("результат"),
+  DialogPicture(Form1->SaveDialog1, folder, QStringLiteral("результат"),
                 QStringLiteral("pictures/image6.png"));
   QDir::setCurrent(previous);
 }
@@ -444,7 +530,17 @@ QImage Icon(int size) {
 
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The dates and sizes in the file dialogs as a Russian desktop writes them, whatever
+  // this machine's own settings and time zone.
+  qputenv("LC_ALL", "ru_RU.UTF-8");
+  qputenv("TZ", "UTC");
+  // Qt's file dialog keeps its state (folders, columns) in the user's settings: start from
+  // none, and leave the user's alone.
+  QTemporaryDir settings;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
   QApplication app(argc, argv);
+  // A steady text cursor: a blinking one would be caught at either phase.
+  QApplication::setCursorFlashTime(0);
   if (argc < 2) {
     std::fprintf(stderr, "usage: tainor_pictures <help folder>\n");
     return 2;
