@@ -1,8 +1,9 @@
 // Renders the twelve help pictures and the application icon: screenshots of the program's
 // own main window and file dialogs, listings of its source, the shift diagram and the
 // start-up screen of the development tool, each reduced smoothly to the size its picture
-// box expects. Usage: tainor_pictures <help folder>; writes pictures/imageN.png and
-// icons/tainor-<size>.png there.
+// box expects, all reproducible pixel for pixel. Usage: tainor_pictures <help folder>
+// writes pictures/imageN.png and icons/tainor-<size>.png there; tainor_pictures --check
+// <help folder> makes them in a scratch folder and compares them with the folder's.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <QAction>
@@ -45,6 +46,7 @@ namespace {
 
 QDir g_out;
 bool g_ok = true;
+bool g_quiet = false;  // when checking: only the verdict
 
 void Settle(int ms = 50) {
   QTest::qWait(ms);
@@ -64,7 +66,7 @@ void Save(const QImage& image, const QString& relative, QSize expected) {
     g_ok = false;
     return;
   }
-  std::printf("%s\n", qPrintable(path));
+  if (!g_quiet) std::printf("%s\n", qPrintable(path));
 }
 
 // Opaque 8-bit RGB, reduced with area averaging.
@@ -296,9 +298,6 @@ void DialogPicture(tainor::FileDialog& dialog, const DialogFolder& folder, const
       lookIn->setItemText(lookIn->currentIndex(), kShownFolderPath);
     }
     Settle(100);
-    if (qEnvironmentVariableIsSet("TAINOR_PICTURES_FULL")) {
-      shown->grab().save(g_out.filePath(relative + QStringLiteral(".full.png")));
-    }
     Save(Reduce(Framed(shown->grab().toImage(), shown->windowTitle(), true), {198, 149}), relative,
          {198, 149});
     shown->reject();
@@ -358,47 +357,75 @@ void DrawCodeLine(QPainter& p, const QFont& font, QPointF at, const QString& lin
   }
 }
 
-// The listing on an editor's white page with a line-number gutter, on a canvas of the
-// picture's proportions, then reduced to the picture's size.
-QImage ListingPicture(const QStringList& lines, int firstNumber, QSize size) {
+// The listing on an editor's white page with a line-number gutter, drawn on a canvas of
+// the picture's proportions and reduced to the picture's size. The reduction is the same
+// for every listing, chosen so that the lines stand 7.3 px apart in the picture and stay
+// legible at its natural size: a listing that does not fit is an error, never shrunk.
+// A line "... n" (indented like its neighbours) stands for n lines left out: it shows "..."
+// and the numbers jump by n.
+QImage ListingPicture(const QStringList& lines, int firstNumber, QSize size, const QString& name) {
   const QFont font = Font(QStringLiteral("DejaVu Sans Mono"), 13);
   const QFontMetricsF metrics(font);
   const qreal lineHeight = metrics.height() + 1;
-  int longest = 0;
-  for (const QString& line : lines) longest = std::max(longest, int(line.size()));
-  const qreal gutter = metrics.horizontalAdvance(QStringLiteral("000")) + 14;
-  const qreal textWidth =
-      gutter + 8 + metrics.horizontalAdvance(QString(longest, QLatin1Char('m'))) + 8;
-  const qreal textHeight = 8 + lines.size() * lineHeight + 8;
-  const qreal scale = std::max(textWidth / size.width(), textHeight / size.height());
+  constexpr qreal kLinePitch = 7.3;  // px in the picture
+  const qreal scale = lineHeight / kLinePitch;
+  constexpr qreal margin = 6;
+  const qreal gutter = metrics.horizontalAdvance(QStringLiteral("000")) + 10;
   QImage canvas(qCeil(size.width() * scale), qCeil(size.height() * scale), QImage::Format_RGB32);
   canvas.fill(Qt::white);
+  const qreal textLeft = gutter + margin;
+  const qreal room = canvas.width() - textLeft - margin;
+  if (margin + lines.size() * lineHeight > canvas.height()) {
+    std::fprintf(stderr, "%s: %lld lines, room for %d\n", qPrintable(name),
+                 static_cast<long long>(lines.size()),
+                 int((canvas.height() - margin) / lineHeight));
+    g_ok = false;
+  }
   QPainter p(&canvas);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.fillRect(QRectF(0, 0, gutter, canvas.height()), QColor(0xf0, 0xf0, 0xf0));
   p.setPen(QColor(0xc8, 0xc8, 0xc8));
   p.drawLine(QPointF(gutter, 0), QPointF(gutter, canvas.height()));
+  static const QRegularExpression leftOut(QStringLiteral("^(\\s*)\\.\\.\\. (\\d+)$"));
+  int number = firstNumber;
   for (int i = 0; i < lines.size(); ++i) {
-    const qreal baseline = 8 + i * lineHeight + metrics.ascent();
+    const qreal top = margin + i * lineHeight;
+    const qreal baseline = top + metrics.ascent();
+    if (const auto match = leftOut.match(lines[i]); match.hasMatch()) {
+      p.setFont(font);
+      p.setPen(QColor(0x80, 0x80, 0x80));
+      p.drawText(QPointF(textLeft, baseline), match.captured(1) + QStringLiteral("..."));
+      number += match.captured(2).toInt();
+      continue;
+    }
+    if (metrics.horizontalAdvance(lines[i]) > room) {
+      std::fprintf(stderr, "%s: line %d is wider than the picture: %s\n", qPrintable(name), i + 1,
+                   qPrintable(lines[i]));
+      g_ok = false;
+    }
     p.setFont(font);
     p.setPen(QColor(0x80, 0x80, 0x80));
-    p.drawText(QRectF(0, baseline - metrics.ascent(), gutter - 6, lineHeight),
-               Qt::AlignRight | Qt::AlignTop, QString::number(firstNumber + i));
-    DrawCodeLine(p, font, QPointF(gutter + 8, baseline), lines[i]);
+    p.drawText(QRectF(0, top, gutter - 5, lineHeight), Qt::AlignRight | Qt::AlignTop,
+               QString::number(number++));
+    DrawCodeLine(p, font, QPointF(textLeft, baseline), lines[i]);
   }
   p.end();
   return Reduce(canvas, size);
 }
 
+void ListingPicture(const QString& listing, int firstNumber, const QString& relative, QSize size) {
+  Save(ListingPicture(ReadListing(listing), firstNumber, size, listing), relative, size);
+}
+
 void ListingPictures() {
-  Save(ListingPicture(ReadListing(QStringLiteral("alphabets.txt")), 41, {198, 191}),
-       QStringLiteral("pictures/image8.png"), {198, 191});
-  Save(ListingPicture(ReadListing(QStringLiteral("atbash.txt")), 212, {198, 144}),
-       QStringLiteral("pictures/image9.png"), {198, 144});
-  Save(ListingPicture(ReadListing(QStringLiteral("caesar.txt")), 247, {198, 252}),
-       QStringLiteral("pictures/image10.png"), {198, 252});
-  Save(ListingPicture(ReadListing(QStringLiteral("transfer.txt")), 118, {199, 253}),
-       QStringLiteral("pictures/image12.png"), {199, 253});
+  ListingPicture(QStringLiteral("alphabets.txt"), 41, QStringLiteral("pictures/image8.png"),
+                 {198, 191});
+  ListingPicture(QStringLiteral("atbash.txt"), 212, QStringLiteral("pictures/image9.png"),
+                 {198, 144});
+  ListingPicture(QStringLiteral("caesar.txt"), 247, QStringLiteral("pictures/image10.png"),
+                 {198, 252});
+  ListingPicture(QStringLiteral("transfer.txt"), 118, QStringLiteral("pictures/image12.png"),
+                 {199, 253});
 }
 
 // --- Shift diagram -----------------------------------------------------------------------
@@ -528,6 +555,51 @@ QImage Icon(int size) {
 
 }  // namespace
 
+// Every file the tool makes, relative to the help folder.
+QStringList MadeFiles() {
+  QStringList files;
+  for (int n = 1; n <= 12; ++n) files << QStringLiteral("pictures/image%1.png").arg(n);
+  for (const int size : tainor::kIconSizes) {
+    files << QStringLiteral("icons/tainor-%1.png").arg(size);
+  }
+  return files;
+}
+
+// Compares what was just made with what the help folder holds, pixel for pixel.
+bool SameAsCommitted(const QDir& made, const QDir& committed) {
+  bool same = true;
+  for (const QString& file : MadeFiles()) {
+    const QImage now = QImage(made.filePath(file)).convertToFormat(QImage::Format_ARGB32);
+    const QImage kept = QImage(committed.filePath(file)).convertToFormat(QImage::Format_ARGB32);
+    if (kept.isNull() || now.size() != kept.size()) {
+      std::fprintf(stderr, "%s: missing or of another size\n", qPrintable(file));
+      same = false;
+      continue;
+    }
+    long long differing = 0;
+    for (int y = 0; y < now.height(); ++y) {
+      const auto* a = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+      const auto* b = reinterpret_cast<const QRgb*>(kept.constScanLine(y));
+      for (int x = 0; x < now.width(); ++x) differing += a[x] != b[x];
+    }
+    if (differing != 0) {
+      std::fprintf(stderr, "%s: %lld of %lld pixels differ\n", qPrintable(file), differing,
+                   static_cast<long long>(now.width()) * now.height());
+      same = false;
+    }
+  }
+  if (same) {
+    std::printf("all %lld pictures and icons made again are identical\n",
+                static_cast<long long>(MadeFiles().size()));
+  } else {
+    std::fprintf(stderr,
+                 "The committed pictures are not what the program makes now. If the change is "
+                 "meant, make them again with\n  cmake --build --preset dev --target "
+                 "help_pictures\nlook at them and commit help/pictures and help/icons.\n");
+  }
+  return same;
+}
+
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The dates and sizes in the file dialogs as a Russian desktop writes them, whatever
@@ -541,11 +613,17 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   // A steady text cursor: a blinking one would be caught at either phase.
   QApplication::setCursorFlashTime(0);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: tainor_pictures <help folder>\n");
+  const bool check = argc == 3 && qstrcmp(argv[1], "--check") == 0;
+  if (argc != 2 && !check) {
+    std::fprintf(stderr,
+                 "usage: tainor_pictures <help folder>          make them into the folder\n"
+                 "       tainor_pictures --check <help folder>  make them again and compare\n");
     return 2;
   }
-  g_out = QDir(QString::fromLocal8Bit(argv[1]));
+  const QDir help(QString::fromLocal8Bit(argv[argc - 1]));
+  QTemporaryDir scratch;
+  g_out = check ? QDir(scratch.path()) : help;
+  g_quiet = check;
   g_out.mkpath(QStringLiteral("pictures"));
   g_out.mkpath(QStringLiteral("icons"));
 
@@ -569,5 +647,6 @@ int main(int argc, char* argv[]) {
   Save(ShiftDiagram(), QStringLiteral("pictures/image11.png"), {199, 84});
 
   tainor::DestroyForms();
-  return g_ok ? 0 : 1;
+  if (!g_ok) return 1;
+  return !check || SameAsCommitted(g_out, help) ? 0 : 1;
 }
