@@ -38,6 +38,12 @@ echo "== apt-get install ./$(basename "$deb")"
 in_root apt-get update -q >/dev/null
 in_root apt-get install -y -q "/tmp/$(basename "$deb")" </dev/null | tail -n 3
 in_root test -x /usr/bin/tainor
+# What no library names, brought in by the package's own fields.
+for needed in /usr/share/wine/fonts/tahoma.ttf /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf \
+              /usr/share/qt6/translations/qtbase_ru.qm; do
+  in_root test -f "$needed" || { echo "not installed with the package: $needed" >&2; exit 1; }
+done
+in_root sh -c 'ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so' >/dev/null
 
 # Only now the tools of the check itself, so that they cannot stand in for a missing Depends.
 in_root apt-get install -y -q --no-install-recommends xvfb xauth x11-utils x11-apps \

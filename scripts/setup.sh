@@ -10,6 +10,7 @@ packages=(
   clang-format clang libclang-rt-14-dev
   xvfb xauth
   openbox x11-utils xdotool dbus at-spi2-core python3 python3-pyatspi
+  appstream desktop-file-utils
   fonts-dejavu-core fonts-liberation fonts-wine
   qt6-translations-l10n
 )
