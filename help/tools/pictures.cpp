@@ -273,8 +273,23 @@ void DialogPicture(tainor::FileDialog& dialog, const DialogFolder& folder, const
     shown->setSidebarUrls({QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(folder.documents)});
     shown->setDirectory(folder.documents);
     shown->setHistory({});
+    // Listed, and every entry's type known (the dialog learns them on a thread of its own);
+    // a slow machine only waits longer, so the picture never catches a half-listed folder.
     auto* model = shown->findChild<QFileSystemModel*>();
-    for (int i = 0; i < 200 && model && model->rowCount(model->index(folder.documents)) < 5; ++i) {
+    const auto listed = [&] {
+      const QModelIndex parent = model->index(folder.documents);
+      if (model->rowCount(parent) != 5) return false;
+      for (int row = 0; row < 5; ++row) {
+        if (model->index(row, 2, parent).data().toString().isEmpty()) return false;
+      }
+      return true;
+    };
+    for (int i = 0; model && !listed(); ++i) {
+      if (i == 1500) {
+        std::fprintf(stderr, "%s: the folder was not listed in 30 s\n", qPrintable(relative));
+        g_ok = false;
+        break;
+      }
       Settle(20);
     }
     Settle(100);
