@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds TAINOR and runs every test: once in the developer
-# build (formatting included), once under AddressSanitizer and UBSan, then a short run
-# of each fuzz target.
+# build with GCC (formatting included), once under clang's AddressSanitizer and UBSan,
+# then a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The last line says whether everything passed, and how much ran.

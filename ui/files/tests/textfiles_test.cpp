@@ -101,7 +101,7 @@ TEST(LoadTextFile, FailsWithTheReason) {
       {pipe, OpenError(pipe, "Not a regular file")},
   };
   for (const auto& [path, message] : cases) {
-    EXPECT_EQ(Outcome([&] { LoadTextFile(path); }), message);
+    EXPECT_EQ(Outcome([&file = path] { LoadTextFile(file); }), message);
   }
 }
 
@@ -195,7 +195,7 @@ TEST(ExportTextFile, FailsToCreateWithTheReason) {
       {longName, CreateError(longName, "File name too long")},
   };
   for (const auto& [path, message] : cases) {
-    EXPECT_EQ(Outcome([&] { ExportTextFile(path, "abc"); }), message);
+    EXPECT_EQ(Outcome([&file = path] { ExportTextFile(file, "abc"); }), message);
   }
   EXPECT_EQ(folder.Names(), QStringList{"a.txt"});
 }
