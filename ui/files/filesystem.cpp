@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tainor/engine.h"
+#include "tainor/errors.h"
 
 namespace tainor {
 

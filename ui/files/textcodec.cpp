@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "tainor/engine.h"
+#include "tainor/errors.h"
 
 namespace tainor {
 

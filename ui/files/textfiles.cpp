@@ -2,7 +2,7 @@
 
 #include "files/filesystem.h"
 #include "files/textcodec.h"
-#include "tainor/engine.h"
+#include "tainor/errors.h"
 
 namespace tainor {
 

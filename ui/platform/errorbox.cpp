@@ -1,6 +1,6 @@
 #include "platform/errorbox.h"
 
-#include <tainor/engine.h>
+#include <tainor/errors.h>
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>

@@ -9,28 +9,16 @@
 
 #include <array>
 #include <cstdint>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "tainor/errors.h"
 
 namespace tainor {
 
 enum class CipherKind : int { Atbash = 0, Caesar = 1, KeyedCaesar = 2, Square = 3 };
 enum class Operation { Encrypt, Decrypt };
-
-// An error with a message for the user, as 16-bit text. The window side shows it
-// in the error box; the engine never catches it.
-class Exception : public std::exception {
- public:
-  explicit Exception(std::u16string message);
-  const std::u16string& message() const noexcept { return message_; }
-  const char* what() const noexcept override { return utf8_.c_str(); }
-
- private:
-  std::u16string message_;
-  std::string utf8_;
-};
 
 // A key text that is not a signed 32-bit integer.
 class EConvertError : public Exception {

@@ -13,7 +13,7 @@
 #include <QFile>
 #include <stdexcept>
 
-#include "tainor/engine.h"
+#include "tainor/errors.h"
 
 namespace tainor::testing {
 
