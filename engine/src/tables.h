@@ -35,7 +35,4 @@ void ApplyDeltaVector(const char16_t* from, char16_t* to, std::size_t length,
                       const SlotDelta& delta);
 bool VectorKernelAvailable();
 
-// Cell of each code unit in SQUARE, (row - 1) * 13 + column, or 0; filled by BuildSquare.
-extern std::array<std::uint8_t, kCodeUnits> squareCell;
-
 }  // namespace tainor::detail

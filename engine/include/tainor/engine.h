@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,10 +74,65 @@ extern bool SquareReady;
 // Fills SQUARE from the alphabets (filling them first if they are still empty) and sets
 // SquareReady.
 void BuildSquare();
+
+namespace detail {
+// The code character of each number from 1 to 13 ("0" stands at the unused index 0).
+inline constexpr char16_t kCodeCharacters[] = u"0123456789ABCD";
+// The number of each code character below U+0080; 0 for every other character.
+inline constexpr std::array<std::uint8_t, 0x80> kCodeValues = [] {
+  std::array<std::uint8_t, 0x80> values{};
+  for (int n = 1; n <= kSquareSize; ++n) values[kCodeCharacters[n]] = static_cast<std::uint8_t>(n);
+  return values;
+}();
+// 0 for anything but the thirteen code characters; lower case and "0" are not among them.
+constexpr int CodeValue(char16_t c) { return c < kCodeValues.size() ? kCodeValues[c] : 0; }
+// The triple of each row a and column b, [a][b], with a fourth unit so that it is written as
+// one 8-byte store. Rows are 16 wide: a cell packed as row * 16 + column is its index.
+using Triple = std::array<char16_t, 4>;
+inline constexpr std::array<std::array<Triple, 16>, kSquareSize + 1> kTriples = [] {
+  std::array<std::array<Triple, 16>, kSquareSize + 1> triples{};
+  for (int a = 1; a <= kSquareSize; ++a)
+    for (int b = 1; b <= kSquareSize; ++b)
+      triples[a][b] = {kCodeCharacters[a], kCodeCharacters[b], u' ', u'\0'};
+  return triples;
+}();
+}  // namespace detail
+
+// The two routines by which the square cipher writes and reads its text. Each comes in two
+// forms: on the end of a text being built, `end`, returning the new end (what the cipher's
+// loops call, with room set aside once for the whole text), and appending to s.
+
+// Writes the code characters of row a and column b and a blank at `end`; `end` must have room
+// for four characters (the fourth is scratch, overwritten by what comes next). Row and column
+// 0 write four U+0000, for the cipher to write over.
+inline char16_t* transfer(char16_t* end, int a, int b) {
+  std::memcpy(end, detail::kTriples[a][b].data(), sizeof(detail::Triple));
+  return end + 3;
+}
+
+// Writes the cell named by two code characters at `end` and moves past it; a pair that is not
+// two code characters moves nothing. `end` must have room for one character.
+inline char16_t* DecodePair(char16_t* end, char16_t first, char16_t second) {
+  const int row = detail::CodeValue(first);
+  const int column = detail::CodeValue(second);
+  // With a value 0 this reads the unused U+0000 of row or column 0, which is not kept.
+  *end = SQUARE[row][column];
+  return end + (row != 0 && column != 0 ? 1 : 0);
+}
+
 // Appends the code characters of row a and column b and a blank to s.
-void transfer(int a, int b);
+inline void transfer(int a, int b) {
+  const std::size_t length = s.size();
+  s.resize(length + sizeof(detail::Triple) / sizeof(char16_t));
+  s.resize(static_cast<std::size_t>(transfer(s.data() + length, a, b) - s.data()));
+}
+
 // Appends the cell named by two code characters to s; a pair that is not two code
 // characters appends nothing.
-void DecodePair(char16_t first, char16_t second);
+inline void DecodePair(char16_t first, char16_t second) {
+  const std::size_t length = s.size();
+  s.resize(length + 1);
+  s.resize(static_cast<std::size_t>(DecodePair(s.data() + length, first, second) - s.data()));
+}
 
 }  // namespace tainor
