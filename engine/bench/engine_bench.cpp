@@ -1,6 +1,6 @@
 // Characters per second of every cipher in both directions through ProcessText, against a plain
-// copy of the same text (the floor) and the literal comparison loops (the ceiling). Run a
-// Release build: engine_bench [--benchmark_min_time=...].
+// copy of the same text (the floor) and the reference model's literal comparison loops (the
+// ceiling). Run a Release build: engine_bench [--benchmark_min_time=...].
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "literal_loop.h"
 #include "tainor/engine.h"
+#include "tainor/reference.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ void Cipher(benchmark::State& state, CipherKind kind, Operation operation) {
 
 void LiteralLoop(benchmark::State& state) {
   for (auto _ : state) {
-    std::u16string result = tainor::literal::KeyedCaesar(Text(), 12345, Operation::Encrypt);
+    std::u16string result = tainor::reference::KeyedCaesar(Text(), 12345, Operation::Encrypt);
     benchmark::DoNotOptimize(result.data());
   }
   Count(state, Text().size());
@@ -109,7 +109,7 @@ void LiteralLoop(benchmark::State& state) {
 
 void LiteralSquareScan(benchmark::State& state) {
   for (auto _ : state) {
-    std::u16string result = tainor::literal::SquareEncrypt(Text());
+    std::u16string result = tainor::reference::SquareEncrypt(Text());
     benchmark::DoNotOptimize(result.data());
   }
   Count(state, Text().size());

@@ -1,4 +1,4 @@
-// The table lookups must give exactly what the comparison loops give, character by character.
+// The table lookups must give exactly what the reference model, the rules as written, gives.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "literal_loop.h"
 #include "tables.h"
 #include "tainor/engine.h"
+#include "tainor/reference.h"
 #include "test_text.h"
 
 namespace tainor {
@@ -56,24 +56,24 @@ std::vector<std::u16string> Texts() {
 
 constexpr Operation kBoth[] = {Operation::Encrypt, Operation::Decrypt};
 
-TEST(LiteralLoop, AtbashMatches) {
+TEST(ReferenceModel, AtbashMatches) {
   for (const std::u16string& text : Texts()) {
     for (Operation operation : kBoth) {
-      EXPECT_EQ(ProcessText(text, CipherKind::Atbash, operation, u""), literal::Atbash(text));
+      EXPECT_EQ(ProcessText(text, CipherKind::Atbash, operation, u""), reference::Atbash(text));
     }
   }
 }
 
-TEST(LiteralLoop, CaesarMatches) {
+TEST(ReferenceModel, CaesarMatches) {
   for (const std::u16string& text : Texts()) {
     for (Operation operation : kBoth) {
       EXPECT_EQ(ProcessText(text, CipherKind::Caesar, operation, u""),
-                literal::Caesar(text, operation));
+                reference::Caesar(text, operation));
     }
   }
 }
 
-TEST(LiteralLoop, KeyedCaesarMatchesForEveryKindOfKey) {
+TEST(ReferenceModel, KeyedCaesarMatchesForEveryKindOfKey) {
   std::vector<std::int32_t> keys = {0,          1,         3,          21,        26,
                                     33,         34,        -1,         -3,        -34,
                                     6006,       -6006,     2147483647, INT32_MIN, INT32_MIN + 1,
@@ -94,18 +94,28 @@ TEST(LiteralLoop, KeyedCaesarMatchesForEveryKindOfKey) {
     for (Operation operation : kBoth) {
       for (const std::u16string& text : texts) {
         EXPECT_EQ(ProcessText(text, CipherKind::KeyedCaesar, operation, key),
-                  literal::KeyedCaesar(text, fk, operation))
+                  reference::KeyedCaesar(text, fk, operation))
             << "fk " << fk;
       }
     }
   }
 }
 
-TEST(LiteralLoop, SquareEncryptionMatchesTheCellScan) {
-  ProcessText(u"", CipherKind::Square, Operation::Encrypt, u"");
+TEST(ReferenceModel, SquareMatchesTheCellScanAndThePairReading) {
+  // Cipher text as encryption writes it; the same out of step by one and with some characters
+  // changed, many of them to characters that are not code characters; and plain text.
+  std::mt19937 random(5);
+  const std::u16string changes = u"0123456789ABCDEFabcd \r\n\t\u0410";
   for (const std::u16string& text : Texts()) {
-    EXPECT_EQ(ProcessText(text, CipherKind::Square, Operation::Encrypt, u""),
-              literal::SquareEncrypt(text));
+    const std::u16string code = ProcessText(text, CipherKind::Square, Operation::Encrypt, u"");
+    EXPECT_EQ(code, reference::SquareEncrypt(text));
+    std::u16string garbled = code.substr(1);
+    for (char16_t& c : garbled)
+      if (random() % 8 == 0) c = changes[random() % changes.size()];
+    for (const std::u16string& cipherText : {code, garbled, text}) {
+      EXPECT_EQ(ProcessText(cipherText, CipherKind::Square, Operation::Decrypt, u""),
+                reference::SquareDecrypt(cipherText));
+    }
   }
 }
 
