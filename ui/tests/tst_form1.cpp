@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWindow>
@@ -137,8 +138,22 @@ void Form1Test::init() {
 
 void Form1Test::cleanup() { tainor::DestroyForms(); }
 
+// The alphabets are filled once per run, so only a fresh run shows the first choice: the test
+// runs itself again, alone, in a child process, whatever ran before it here.
 void Form1Test::firstChoiceFillsTheAlphabets() {
-  if (tainor::AlphabetsReady) QSKIP("the alphabets were filled by an earlier test");
+  if (!qEnvironmentVariableIsSet("TAINOR_FRESH_RUN")) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TAINOR_FRESH_RUN", "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"firstChoiceFillsTheAlphabets"});
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    return;
+  }
+  QVERIFY(!tainor::AlphabetsReady);
   ChooseEncrypt();
   QVERIFY(tainor::AlphabetsReady);
   // A later choice does not fill them again: a marked position stays marked.
