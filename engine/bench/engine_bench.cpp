@@ -115,6 +115,14 @@ void LiteralSquareScan(benchmark::State& state) {
   Count(state, Text().size());
 }
 
+void LiteralPairReading(benchmark::State& state) {
+  for (auto _ : state) {
+    std::u16string result = tainor::reference::SquareDecrypt(SquareCode());
+    benchmark::DoNotOptimize(result.data());
+  }
+  Count(state, SquareCode().size());
+}
+
 // Prints the usual table and keeps each benchmark's characters per second for the summary.
 class RateReporter : public benchmark::ConsoleReporter {
  public:
@@ -143,7 +151,16 @@ const Measured kCiphers[] = {
     {"Square/Encrypt", false}, {"Square/Decrypt", false},
 };
 
+// "-" where either rate is missing.
+std::string Ratio(double over, double under, const char* format) {
+  if (over == 0.0 || under == 0.0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, format, over / under);
+  return text;
+}
+
 void PrintSummary(const std::map<std::string, double>& rates) {
+  // 0 for a benchmark that --benchmark_filter left out.
   const auto rate = [&rates](const std::string& name) {
     const auto found = rates.find(name);
     return found == rates.end() ? 0.0 : found->second;
@@ -152,27 +169,45 @@ void PrintSummary(const std::map<std::string, double>& rates) {
   const double literal = rate("LiteralLoop");
   std::printf("\n%zu characters of mixed text\n", Text().size());
   std::printf("%-22s %14s %12s %14s\n", "", "chars/s", "copy/this", "this/literal");
-  std::printf("%-22s %14.4g %12s %14s\n", "PlainCopy", copy, "1.00", "");
-  std::printf("%-22s %14.4g %12.2f %14s\n", "LiteralLoop", literal, copy / literal, "1.00");
-  std::printf("%-22s %14.4g %12.2f %14s\n", "LiteralSquareScan", rate("LiteralSquareScan"),
-              copy / rate("LiteralSquareScan"), "");
+  for (const char* baseline :
+       {"PlainCopy", "LiteralLoop", "LiteralSquareScan", "LiteralPairReading"}) {
+    const double r = rate(baseline);
+    if (r == 0.0) continue;
+    std::printf("%-22s %14.4g %12s %14s\n", baseline, r, Ratio(copy, r, "%.2f").c_str(),
+                Ratio(r, literal, "%.2f").c_str());
+  }
+  // A target is judged only against a baseline that ran: with PlainCopy or LiteralLoop left
+  // out, the summary says so rather than calling the targets met.
+  int measured = 0;
+  bool allJudged = true;
   bool met = true;
   for (const Measured& cipher : kCiphers) {
     const double r = rate(cipher.name);
-    if (r == 0.0) continue;  // left out by --benchmark_filter
-    const double slower = copy / r;
-    const double faster = r / literal;
-    const bool ok = faster >= 20.0 && (!cipher.nearCopy || slower <= 3.0);
+    if (r == 0.0) continue;
+    ++measured;
+    const bool judged = literal != 0.0 && (!cipher.nearCopy || copy != 0.0);
+    const bool ok = judged && r / literal >= 20.0 && (!cipher.nearCopy || copy / r <= 3.0);
+    allJudged = allJudged && judged;
     met = met && ok;
-    std::printf("%-22s %14.4g %12.2f %14.1f %s\n", cipher.name, r, slower, faster,
-                ok ? "" : "  << target missed");
+    std::printf("%-22s %14.4g %12s %14s %s\n", cipher.name, r, Ratio(copy, r, "%.2f").c_str(),
+                Ratio(r, literal, "%.1f").c_str(),
+                !judged ? "  (not judged)"
+                : ok    ? ""
+                        : "  << target missed");
   }
-  if (rate("Square/Encrypt") > 0.0) {
+  if (rate("Square/Encrypt") != 0.0 && rate("LiteralSquareScan") != 0.0) {
     std::printf("Square/Encrypt against its own cell scan: %.1fx faster\n",
                 rate("Square/Encrypt") / rate("LiteralSquareScan"));
   }
-  std::printf("targets (>= 20x the literal loop; shift ciphers within 3x the copy): %s\n",
-              met ? "met" : "MISSED");
+  if (rate("Square/Decrypt") != 0.0 && rate("LiteralPairReading") != 0.0) {
+    std::printf("Square/Decrypt against its own pair reading: %.1fx faster\n",
+                rate("Square/Decrypt") / rate("LiteralPairReading"));
+  }
+  const char* verdict = measured == 0 ? "not judged, no cipher ran"
+                        : !allJudged  ? "not judged, the filter left out a baseline"
+                        : met         ? "met"
+                                      : "MISSED";
+  std::printf("targets (>= 20x the literal loop; shift ciphers within 3x the copy): %s\n", verdict);
 }
 
 }  // namespace
@@ -185,6 +220,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("PlainCopy", PlainCopy);
   benchmark::RegisterBenchmark("LiteralLoop", LiteralLoop);
   benchmark::RegisterBenchmark("LiteralSquareScan", LiteralSquareScan);
+  benchmark::RegisterBenchmark("LiteralPairReading", LiteralPairReading);
   for (CipherKind kind :
        {CipherKind::Atbash, CipherKind::Caesar, CipherKind::KeyedCaesar, CipherKind::Square}) {
     const char* kindName = kind == CipherKind::Atbash        ? "Atbash"
