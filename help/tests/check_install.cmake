@@ -23,9 +23,12 @@ foreach(path ${paths})
   endif()
 endforeach()
 
-file(STRINGS "${desktop}" entry)
+file(STRINGS "${desktop}" entry ENCODING UTF-8)
 foreach(line "[Desktop Entry]" "Type=Application" "Name=TAINOR" "Exec=tainor" "Icon=${id}"
-             "X-TAINOR-FileVersion=2.5.0.196" "X-TAINOR-ProductVersion=2.4.0.196")
+             "X-TAINOR-FileVersion=2.5.0.196" "X-TAINOR-ProductVersion=2.4.0.196"
+             "X-TAINOR-FileDescription=TAINOR" "X-TAINOR-InternalName=TAINOR"
+             "X-TAINOR-OriginalFileName=TAINOR" "X-TAINOR-LegalCopyright=© Авторы TAINOR"
+             "X-TAINOR-LegalTrademarks=Программа для учебных целей")
   list(FIND entry "${line}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "the desktop entry lacks the line ${line}")

@@ -8,7 +8,6 @@
 #include <QtEndian>
 
 #include "appinfo.h"
-#include "buildinfo.h"
 #include "offscreen.h"
 
 namespace {
@@ -105,15 +104,6 @@ class ResourcesTest : public QObject {
         QApplication::windowIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
         QImage(QStringLiteral(":/help/icons/tainor-16.png"))
             .convertToFormat(QImage::Format_ARGB32));
-  }
-
-  void versionInformation() {
-    using namespace tainor::buildinfo;
-    QCOMPARE(kFileVersion, "2.5.0.196");
-    QCOMPARE(kProductVersion, "2.4.0.196");
-    for (const char* field : {kFileDescription, kInternalName, kOriginalFileName, kProductName}) {
-      QCOMPARE(field, "TAINOR");
-    }
   }
 };
 
