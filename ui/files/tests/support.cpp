@@ -52,8 +52,23 @@ std::string Outcome(const std::function<void()>& operation) {
   return "ok";
 }
 
+namespace {
+
+// This process's address space in bytes, or -1.
+qint64 MappedBytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmSize:"))
+      return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+  }
+  return -1;
+}
+
+}  // namespace
+
 std::string InChild(const std::function<std::string()>& body, bool unprivileged,
-                    const QString& folder, long fileSizeLimit) {
+                    const QString& folder, long fileSizeLimit, qint64 memoryHeadroom) {
   int channel[2];
   if (::pipe(channel) != 0) return "<no pipe>";
   const pid_t pid = ::fork();
@@ -77,6 +92,15 @@ std::string InChild(const std::function<std::string()>& body, bool unprivileged,
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         ready = false;
         result = "<no file-size limit>";
+      }
+    }
+    if (ready && memoryHeadroom > 0) {
+      const qint64 mapped = MappedBytes();
+      const rlimit limit{static_cast<rlim_t>(mapped + memoryHeadroom),
+                         static_cast<rlim_t>(mapped + memoryHeadroom)};
+      if (mapped < 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) {
+        ready = false;
+        result = "<no memory limit>";
       }
     }
     if (ready) {
@@ -105,13 +129,69 @@ std::string InChild(const std::function<std::string()>& body, bool unprivileged,
   return result;
 }
 
-ForeignLock::ForeignLock(const QString& path, bool exclusive)
-    : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {
-  if (fd_ < 0 || ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+const char* Describe(LockKind kind) {
+  switch (kind) {
+    case LockKind::kShared:
+      return "a shared flock";
+    case LockKind::kExclusive:
+      return "an exclusive flock";
+    case LockKind::kRecordRead:
+      return "a record lock for reading";
+    case LockKind::kRecordWrite:
+      return "a record lock for writing";
+  }
+  return "?";
+}
+
+ForeignLock::ForeignLock(const QString& path, LockKind kind) {
+  const QByteArray native = QFile::encodeName(path);
+  if (kind == LockKind::kShared || kind == LockKind::kExclusive) {
+    fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0 || ::flock(fd_, kind == LockKind::kExclusive ? LOCK_EX : LOCK_SH) != 0) {
+      throw std::runtime_error("cannot lock " + path.toStdString());
+    }
+    return;
+  }
+  int ready[2], release[2];
+  if (::pipe(ready) != 0) throw std::runtime_error("no pipe");
+  if (::pipe(release) != 0) throw std::runtime_error("no pipe");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("no fork");
+  if (pid == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    const bool writing = kind == LockKind::kRecordWrite;
+    const int fd = ::open(native.constData(), writing ? O_RDWR : O_RDONLY);
+    struct flock record {};
+    record.l_type = writing ? F_WRLCK : F_RDLCK;
+    record.l_whence = SEEK_SET;
+    const char held = fd >= 0 && ::fcntl(fd, F_SETLK, &record) == 0 ? '1' : '0';
+    if (::write(ready[1], &held, 1) != 1) ::_exit(1);
+    char ignored;
+    while (::read(release[0], &ignored, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  child_ = pid;
+  release_ = release[1];
+  char held = '0';
+  const bool answered = ::read(ready[0], &held, 1) == 1;
+  ::close(ready[0]);
+  if (!answered || held != '1') {
+    ::close(release_);
+    ::waitpid(child_, nullptr, 0);
     throw std::runtime_error("cannot lock " + path.toStdString());
   }
 }
 
-ForeignLock::~ForeignLock() { ::close(fd_); }
+ForeignLock::~ForeignLock() {
+  if (fd_ >= 0) ::close(fd_);
+  if (child_ > 0) {
+    ::close(release_);
+    ::waitpid(child_, nullptr, 0);
+  }
+}
 
 }  // namespace tainor::testing

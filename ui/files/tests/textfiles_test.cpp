@@ -1,11 +1,13 @@
 #include "files/textfiles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "files/filesystem.h"
 #include "support.h"
@@ -13,8 +15,10 @@
 namespace tainor {
 namespace {
 
+using testing::Describe;
 using testing::ForeignLock;
 using testing::InChild;
+using testing::LockKind;
 using testing::Outcome;
 using testing::ReadBytes;
 using testing::TempFolder;
@@ -123,15 +127,47 @@ TEST(LoadTextFile, RefusesTextLongerThanTheInputBoxHolds) {
   }
 }
 
+// Bytes this process has read so far, as the system counts them; -1 where it does not.
+qint64 BytesReadSoFar() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n')) {
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+  }
+  return -1;
+}
+
+TEST(LoadTextFile, RefusesAHugeSparseFileWithoutReadingIt) {
+  TempFolder folder;
+  const QString path = folder.Write("sparse.txt", "");
+  ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), qint64{8} << 30), 0);
+  // In a child that may map only 512 MiB more: holding the whole file there fails.
+  const std::string result = InChild(
+      [&] {
+        const qint64 before = BytesReadSoFar();
+        const std::string outcome = Outcome([&] { LoadTextFile(path); });
+        const qint64 read = BytesReadSoFar() - before;
+        if (before < 0) return outcome;  // no count of read bytes here
+        return outcome +
+               (read < 8 * kMemoCapacity ? "" : ", " + std::to_string(read) + " bytes read");
+      },
+      false, {}, 0, qint64{512} << 20);
+  EXPECT_EQ(result, "Text exceeds memo capacity");
+}
+
 TEST(LoadTextFile, SharesTheFileWithReadersOnly) {
   TempFolder folder;
   const QString path = folder.Write("in.txt", "abc");
-  {
-    ForeignLock reader(path, false);
+  for (const LockKind kind : {LockKind::kShared, LockKind::kRecordRead}) {
+    SCOPED_TRACE(Describe(kind));
+    ForeignLock reader(path, kind);
     EXPECT_EQ(LoadTextFile(path), QStringLiteral("abc"));
   }
-  ForeignLock writer(path, true);
-  EXPECT_EQ(Outcome([&] { LoadTextFile(path); }), OpenError(path, kInUse));
+  for (const LockKind kind : {LockKind::kExclusive, LockKind::kRecordWrite}) {
+    SCOPED_TRACE(Describe(kind));
+    ForeignLock writer(path, kind);
+    EXPECT_EQ(Outcome([&] { LoadTextFile(path); }), OpenError(path, kInUse));
+  }
 }
 
 TEST(LoadTextFile, FailsWithoutReadPermission) {
@@ -184,6 +220,30 @@ TEST(ExportTextFile, ReplacesAFormerFileKeepingItsPermissions) {
   EXPECT_EQ(folder.Names(), QStringList{"out.txt"});
 }
 
+TEST(ExportTextFile, ReplacesFilesWithTheLongestNames) {
+  // The longest names a folder takes; a temporary name made from them would not fit.
+  const std::vector<QString> names = {QString(250, u'n') + ".txt", QString(251, u'n') + ".txt",
+                                      QString(125, u'ж') + ".txt"};
+  for (const QString& name : names) {
+    SCOPED_TRACE(QFile::encodeName(name).size());
+    TempFolder folder;
+    const QString path = folder.Write(name, "former");
+    EXPECT_EQ(Outcome([&] { ExportTextFile(path, "new"); }), "ok");
+    EXPECT_EQ(ReadBytes(path), QByteArray("new"));
+    EXPECT_EQ(folder.Names(), QStringList{name});
+  }
+}
+
+TEST(ExportTextFile, ReplacesTheFileThatALinkNames) {
+  TempFolder folder;
+  const QString real = folder.Write("real.txt", "former");
+  ASSERT_TRUE(QFile::link(real, folder.Path("link.txt")));
+  ExportTextFile(folder.Path("link.txt"), "new");
+  EXPECT_EQ(ReadBytes(real), QByteArray("new"));
+  EXPECT_TRUE(QFileInfo(folder.Path("link.txt")).isSymLink());
+  EXPECT_EQ(folder.Names(), (QStringList{"link.txt", "real.txt"}));
+}
+
 TEST(ExportTextFile, FailsToCreateWithTheReason) {
   TempFolder folder;
   QDir(folder.path()).mkdir("a.txt");
@@ -203,46 +263,94 @@ TEST(ExportTextFile, FailsToCreateWithTheReason) {
 TEST(ExportTextFile, LeavesALockedFileAlone) {
   TempFolder folder;
   const QString path = folder.Write("out.txt", "former");
-  for (bool exclusive : {false, true}) {
-    ForeignLock other(path, exclusive);
+  for (const LockKind kind :
+       {LockKind::kShared, LockKind::kExclusive, LockKind::kRecordRead, LockKind::kRecordWrite}) {
+    SCOPED_TRACE(Describe(kind));
+    ForeignLock other(path, kind);
     EXPECT_EQ(Outcome([&] { ExportTextFile(path, "new"); }), CreateError(path, kInUse));
     EXPECT_EQ(ReadBytes(path), QByteArray("former"));
   }
   EXPECT_EQ(folder.Names(), QStringList{"out.txt"});
 }
 
-TEST(ExportTextFile, LeavesTheFormerFileWhenPermissionIsMissing) {
+// As an unprivileged user: a file is replaced where its folder takes a new file, written
+// in place where the folder takes none but the file may be written, and refused otherwise.
+TEST(ExportTextFile, FollowsThePermissionsOfFileAndFolder) {
   TempFolder folder;
+  struct Case {
+    const char* name;  // in the folder "open" (0755) or "closed" (0555)
+    mode_t mode;       // of the former file; 0: there is none
+    const char* outcome;
+  };
+  const std::vector<Case> cases = {
+      {"open/readonly.txt", 0444, "Permission denied"},
+      {"open/writable.txt", 0644, "ok"},
+      {"closed/new.txt", 0, "Permission denied"},
+      {"closed/readonly.txt", 0444, "Permission denied"},
+      {"closed/writable.txt", 0644, "ok"},
+  };
   const std::string result = InChild(
       [&] {
-        const QString readOnly = folder.Path("readonly.txt");
-        QFile file(readOnly);
-        file.open(QIODevice::WriteOnly);
-        file.write("former");
-        file.close();
-        ::chmod(QFile::encodeName(readOnly).constData(), 0444);
-        QDir(folder.path()).mkdir("closed");
-        const QString closed = folder.Path("closed");
-        QFile inside(closed + "/kept.txt");
-        inside.open(QIODevice::WriteOnly);
-        inside.write("kept");
-        inside.close();
-        ::chmod(QFile::encodeName(closed).constData(), 0555);
-        std::string seen;
-        for (const QString& path : {readOnly, closed + "/new.txt", closed + "/kept.txt"}) {
-          seen += Outcome([&] { ExportTextFile(path, "new"); }) + "\n";
+        for (const char* sub : {"open", "closed"}) QDir(folder.path()).mkdir(sub);
+        for (const Case& c : cases) {
+          if (c.mode == 0) continue;
+          const QString path = folder.Path(c.name);
+          QFile file(path);
+          if (!file.open(QIODevice::WriteOnly) || file.write("former") != 6)
+            return std::string("<no file>");
+          file.close();
+          ::chmod(QFile::encodeName(path).constData(), c.mode);
         }
-        ::chmod(QFile::encodeName(closed).constData(), 0755);
+        ::chmod(QFile::encodeName(folder.Path("closed")).constData(), 0555);
+        std::string seen;
+        for (const Case& c : cases) {
+          seen +=
+              c.name + (": " + Outcome([&] { ExportTextFile(folder.Path(c.name), "new"); })) + "\n";
+        }
+        ::chmod(QFile::encodeName(folder.Path("closed")).constData(), 0755);
         return seen;
       },
       true, folder.path());
-  EXPECT_EQ(result, CreateError(folder.Path("readonly.txt"), "Permission denied") + "\n" +
-                        CreateError(folder.Path("closed/new.txt"), "Permission denied") + "\n" +
-                        CreateError(folder.Path("closed/kept.txt"), "Permission denied") + "\n");
-  EXPECT_EQ(ReadBytes(folder.Path("readonly.txt")), QByteArray("former"));
-  EXPECT_EQ(ReadBytes(folder.Path("closed/kept.txt")), QByteArray("kept"));
+  std::string expected;
+  for (const Case& c : cases) {
+    const std::string outcome = c.outcome;
+    expected += c.name +
+                (": " + (outcome == "ok" ? outcome : CreateError(folder.Path(c.name), c.outcome))) +
+                "\n";
+  }
+  EXPECT_EQ(result, expected);
+  for (const Case& c : cases) {
+    if (c.mode == 0) continue;
+    EXPECT_EQ(ReadBytes(folder.Path(c.name)),
+              QByteArray(std::string(c.outcome) == "ok" ? "new" : "former"))
+        << c.name;
+  }
+  // Nothing left behind, nothing made where it was refused.
+  EXPECT_EQ(QDir(folder.Path("open")).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{"readonly.txt", "writable.txt"}));
   EXPECT_EQ(QDir(folder.Path("closed")).entryList(QDir::Files | QDir::Hidden),
-            QStringList{"kept.txt"});
+            (QStringList{"readonly.txt", "writable.txt"}));
+}
+
+// In a sticky folder only a file's owner may replace it: the last step, the rename, is
+// refused, the former file stays and the user is told why.
+TEST(ExportTextFile, ReportsAReplacementRefusedAtTheLastStep) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a file the test user may write";
+  TempFolder folder;
+  ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 01777), 0);
+  const QString others = folder.Write("others.txt", "former");
+  ASSERT_EQ(::chmod(QFile::encodeName(others).constData(), 0666), 0);
+  const QString own = folder.Path("own.txt");
+  const std::string result = InChild(
+      [&] {
+        return Outcome([&] { ExportTextFile(others, "new"); }) + "\n" +
+               Outcome([&] { ExportTextFile(own, "new"); });
+      },
+      true);
+  EXPECT_EQ(result, CreateError(others, "Operation not permitted") + "\nok");
+  EXPECT_EQ(ReadBytes(others), QByteArray("former"));
+  EXPECT_EQ(ReadBytes(own), QByteArray("new"));
+  EXPECT_EQ(folder.Names(), (QStringList{"others.txt", "own.txt"}));
 }
 
 TEST(ExportTextFile, ShortWriteKeepsTheFormerFile) {

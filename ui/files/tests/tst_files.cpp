@@ -1,6 +1,9 @@
 // The file handlers as a user meets them: "Обзор" with the file dialog, loading at
 // "Далее", "Экспорт", and the error box of every failure, against real files.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -14,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <csignal>
 #include <functional>
@@ -28,6 +32,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using tainor::testing::ForeignLock;
+using tainor::testing::LockKind;
 using tainor::testing::ReadBytes;
 using tainor::testing::TempFolder;
 
@@ -395,6 +400,9 @@ void FilesTest::loadingFailures_data() {
   QTest::newRow("opened for writing elsewhere")
       << "locked"
       << "Cannot open file \"%1\". The file is in use by another program.";
+  QTest::newRow("record-locked for writing elsewhere")
+      << "record-locked"
+      << "Cannot open file \"%1\". The file is in use by another program.";
 }
 
 void FilesTest::loadingFailures() {
@@ -411,7 +419,8 @@ void FilesTest::loadingFailures() {
   CheckChosen(true);
   if (failure == "removed") QVERIFY(QFile::remove(path));
   std::optional<ForeignLock> writer;
-  if (failure == "locked") writer.emplace(path, true);
+  if (failure == "locked") writer.emplace(path, LockKind::kExclusive);
+  if (failure == "record-locked") writer.emplace(path, LockKind::kRecordWrite);
   guitest::BoxAnswerer boxes;
   Click(Ui1().Button1);
   CheckBox(boxes.seen, message.contains("%1") ? message.arg(path) : message);
@@ -496,6 +505,9 @@ void FilesTest::exportFailures_data() {
   QTest::newRow("a name too long") << QString(300, u'n') << "File name too long";
   QTest::newRow("a file open elsewhere") << "open.txt"
                                          << "The file is in use by another program";
+  // Held open by a reader, the pipe can be opened for writing; only its kind stops it.
+  QTest::newRow("a pipe held open") << "pipe.txt"
+                                    << "Not a regular file";
 }
 
 void FilesTest::exportFailures() {
@@ -504,7 +516,12 @@ void FilesTest::exportFailures() {
   TempFolder folder;
   QDir(folder.path()).mkdir("a.txt");
   const QString open = folder.Write("open.txt", "former");
-  ForeignLock reader(open, false);
+  ForeignLock reader(open, LockKind::kShared);
+  const QByteArray pipe = QFile::encodeName(folder.Path("pipe.txt"));
+  QCOMPARE(::mkfifo(pipe.constData(), 0644), 0);
+  const int pipeReader = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  QVERIFY(pipeReader >= 0);
+  const auto closePipe = qScopeGuard([&] { ::close(pipeReader); });
   ProcessTypedText(u"abc"_s);
   AnswerDialogs(folder.Path(typed));
   guitest::BoxAnswerer boxes;
@@ -514,6 +531,10 @@ void FilesTest::exportFailures() {
   QVERIFY(!Ui1().Label20->isVisible());
   QCOMPARE(Form1->SaveDialog1.FileName, name);
   QCOMPARE(ReadBytes(open), QByteArray("former"));
+  struct stat status {};
+  QCOMPARE(::stat(pipe.constData(), &status), 0);
+  QVERIFY(S_ISFIFO(status.st_mode));
+  QCOMPARE(folder.Names(), (QStringList{u"a.txt"_s, u"open.txt"_s, u"pipe.txt"_s}));
 }
 
 void FilesTest::shortWriteKeepsTheFormerFile() {
