@@ -8,8 +8,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +22,8 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <csignal>
 #include <functional>
 
@@ -105,6 +110,48 @@ void TypeAndAccept(QFileDialog* dialog, const QString& name) {
 
 void Cancel(QFileDialog* dialog) { QMetaObject::invokeMethod(dialog, "reject"); }
 
+QPushButton* AcceptButton(QFileDialog* dialog) {
+  auto* box = dialog->findChild<QDialogButtonBox*>(u"buttonBox"_s);
+  if (!box) return nullptr;
+  for (QAbstractButton* button : box->buttons()) {
+    if (box->buttonRole(button) == QDialogButtonBox::AcceptRole)
+      return qobject_cast<QPushButton*>(button);
+  }
+  return nullptr;
+}
+
+// Goes to the folder, types the name into the name field key by key and clicks the
+// accept button, as a user does.
+void TypeNameAndAccept(QFileDialog* dialog, const QString& folder, const QString& name) {
+  dialog->setDirectory(folder);
+  auto* edit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+  QVERIFY(edit);
+  dialog->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(dialog));
+  edit->setFocus();
+  QTRY_VERIFY(edit->hasFocus());
+  guitest::Type(edit, name);
+  QCOMPARE(edit->text(), name);
+  QPushButton* accept = AcceptButton(dialog);
+  QVERIFY(accept);
+  QVERIFY(accept->isEnabled());
+  QTest::mouseClick(accept, Qt::LeftButton);
+}
+
+// Goes to the folder, clicks the file in the list and clicks the accept button.
+void PickAndAccept(QFileDialog* dialog, const QString& folder, const QString& name) {
+  dialog->setDirectory(folder);
+  auto* view = dialog->findChild<QTreeView*>(u"treeView"_s);
+  auto* files = dialog->findChild<QFileSystemModel*>();
+  QVERIFY(view && files);
+  QModelIndex index;
+  QTRY_VERIFY((index = files->index(QDir(folder).filePath(name))).isValid() &&
+              view->visualRect(index).isValid());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+  QCOMPARE(view->selectionModel()->selectedRows().value(0), index);
+  QTest::mouseClick(AcceptButton(dialog), Qt::LeftButton);
+}
+
 void CheckDialog(QFileDialog* dialog, QFileDialog::AcceptMode mode) {
   QCOMPARE(dialog->acceptMode(), mode);
   QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
@@ -149,6 +196,12 @@ class FilesTest : public QObject {
 
   void typicalRoadThroughTheRealDialogs();
   void openDialogTakesTypedNamesAndCancel();
+  void openDialogTakesANameAsTyped_data();
+  void openDialogTakesANameAsTyped();
+  void saveDialogTakesANameAsTyped_data();
+  void saveDialogTakesANameAsTyped();
+  void dialogColumnsFitTheirTexts();
+  void dialogsWriteNoSharedSettings();
   void saveDialogReplacesWithoutAskingAndOffersAKeptName();
   void choosingTheSource_data();
   void choosingTheSource();
@@ -251,6 +304,125 @@ void FilesTest::openDialogTakesTypedNamesAndCancel() {
   QCOMPARE(offered, file);
   QCOMPARE(Form1->OpenDialog1.FileName, file);
   CheckChosen(false);
+}
+
+void FilesTest::openDialogTakesANameAsTyped_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("picked");  // clicked in the list instead of typed
+  QTest::newRow("quotes inside") << u"он сказал \"да\".txt"_s << false;
+  QTest::newRow("quotes around a part") << u"\"да\".txt"_s << false;
+  QTest::newRow("blanks around") << u" да .txt"_s << false;
+  QTest::newRow("quotes, picked in the list") << u"он сказал \"да\".txt"_s << true;
+}
+
+// Beside each file lies a decoy named after its quoted part: the file of the name is chosen,
+// loaded at "Далее", and nothing else.
+void FilesTest::openDialogTakesANameAsTyped() {
+  QFETCH(QString, name);
+  QFETCH(bool, picked);
+  TempFolder folder;
+  folder.Write(u"да"_s, "decoy");
+  const QString path = folder.Write(name, "\xEF\xBB\xBF" + name.toUtf8());
+  ToFileSource();
+  bool seen = false;
+  WhenModal<QFileDialog>(
+      [&](QFileDialog* d) {
+        if (picked) {
+          PickAndAccept(d, folder.path(), name);
+        } else {
+          TypeNameAndAccept(d, folder.path(), name);
+        }
+      },
+      &seen);
+  Click(Ui1().Button3);
+  QVERIFY(seen);
+  QCOMPARE(Form1->OpenDialog1.FileName, path);
+  CheckChosen(true);
+  Click(Ui1().Button1);
+  QCOMPARE(tainor::MemoText(Ui1().Memo1), name);
+}
+
+void FilesTest::saveDialogTakesANameAsTyped_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("written");
+  QTest::newRow("quotes inside") << u"отчёт \"v2\""_s << u"отчёт \"v2\".txt"_s;
+  QTest::newRow("quotes around") << u"\"v2\""_s << u"\"v2\".txt"_s;
+  QTest::newRow("an odd quote") << u"12\""_s << u"12\".txt"_s;
+  QTest::newRow("blanks around") << u" v2 "_s << u" v2 .txt"_s;
+}
+
+// The decoy v2.txt stays as it was; the file of the typed name is written.
+void FilesTest::saveDialogTakesANameAsTyped() {
+  QFETCH(QString, typed);
+  QFETCH(QString, written);
+  TempFolder folder;
+  folder.Write(u"v2.txt"_s, "decoy");
+  folder.Write(u"v2"_s, "decoy");
+  ProcessTypedText(u"abc"_s);
+  guitest::BoxAnswerer boxes;
+  bool seen = false;
+  WhenModal<QFileDialog>([&](QFileDialog* d) { TypeNameAndAccept(d, folder.path(), typed); },
+                         &seen);
+  Click(Ui1().Button4);
+  QVERIFY(seen);
+  QCOMPARE(boxes.seen.count, 0);
+  QVERIFY(Ui1().Label20->isVisible());
+  QCOMPARE(ReadBytes(folder.Path(written)), QByteArray("zyx"));
+  QCOMPARE(ReadBytes(folder.Path(u"v2.txt"_s)), QByteArray("decoy"));
+  QCOMPARE(ReadBytes(folder.Path(u"v2"_s)), QByteArray("decoy"));
+  QCOMPARE(folder.Names().size(), 3);
+}
+
+// Every header, size, type and date shows whole, and the columns fit the list.
+void FilesTest::dialogColumnsFitTheirTexts() {
+  TempFolder folder;
+  folder.Write(u"a.txt"_s, QByteArray(123456, 'a'));
+  folder.Write(u"b.txt"_s, "b");
+  QDir(folder.path()).mkdir(u"folder"_s);
+  ToFileSource();
+  bool seen = false;
+  WhenModal<QFileDialog>(
+      [&](QFileDialog* d) {
+        d->setDirectory(folder.path());
+        auto* view = d->findChild<QTreeView*>(u"treeView"_s);
+        QVERIFY(view);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 3);
+        const QHeaderView* header = view->header();
+        int total = 0;
+        for (int column = 0; column < header->count(); ++column) {
+          total += header->sectionSize(column);
+          if (column == 0) continue;  // long names are cut short, as anywhere
+          QVERIFY2(header->sectionSizeHint(column) <= header->sectionSize(column),
+                   qPrintable(u"header %1"_s.arg(column)));
+          QVERIFY2(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column) <=
+                       header->sectionSize(column),
+                   qPrintable(u"column %1"_s.arg(column)));
+        }
+        QVERIFY(total <= view->viewport()->width());
+        Cancel(d);
+      },
+      &seen);
+  Click(Ui1().Button3);
+  QVERIFY(seen);
+}
+
+// Qt's dialog keeps its history in QtProject.conf, which all Qt programs share; this
+// program keeps nothing between runs.
+void FilesTest::dialogsWriteNoSharedSettings() {
+  const QString shared = qEnvironmentVariable("XDG_CONFIG_HOME") + u"/QtProject.conf"_s;
+  TempFolder folder;
+  ToFileSource();
+  bool seen = false;
+  WhenModal<QFileDialog>([&](QFileDialog* d) { TypeNameAndAccept(d, folder.path(), u"x"_s); },
+                         &seen);
+  Click(Ui1().Button3);
+  QVERIFY(seen);
+  ProcessTypedText(u"abc"_s);
+  seen = false;
+  WhenModal<QFileDialog>([&](QFileDialog* d) { Cancel(d); }, &seen);
+  Click(Ui1().Button4);
+  QVERIFY(seen);
+  QVERIFY(!QFile::exists(shared));
 }
 
 void FilesTest::saveDialogReplacesWithoutAskingAndOffersAKeptName() {
@@ -562,9 +734,12 @@ void FilesTest::shortWriteKeepsTheFormerFile() {
 }
 
 int main(int argc, char** argv) {
-  // English system texts and no display, whoever runs the test.
+  // English system texts and no display, whoever runs the test, and a user settings folder
+  // of the test's own, where a shared settings file would show up.
   qputenv("LC_ALL", "C.UTF-8");
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir settings;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
   QApplication app(argc, argv);
   FilesTest test;
   return QTest::qExec(&test, argc, argv);
