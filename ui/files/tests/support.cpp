@@ -103,10 +103,17 @@ std::string InChild(const std::function<std::string()>& body, bool unprivileged,
         result = "<no memory limit>";
       }
     }
+    // Whatever the body throws ends here: the child must never run on in the test.
     if (ready) {
-      std::string produced;
-      const std::string outcome = Outcome([&] { produced = body(); });
-      result = outcome == "ok" ? produced : outcome;
+      try {
+        std::string produced;
+        const std::string outcome = Outcome([&] { produced = body(); });
+        result = outcome == "ok" ? produced : outcome;
+      } catch (const std::exception& e) {
+        result = std::string("<child threw ") + e.what() + ">";
+      } catch (...) {
+        result = "<child threw>";
+      }
     }
     const char* data = result.data();
     size_t left = result.size();
