@@ -18,7 +18,8 @@ class FileDialog {
 
   // Shows the dialog with FileName in its name field. On confirmation stores the full
   // path in FileName and returns true; on cancel leaves FileName as it was and
-  // returns false.
+  // returns false. A typed name stands for one file, as typed: quotes and blanks are
+  // part of it.
   bool Execute();
 
   Kind kind() const { return kind_; }
