@@ -1,0 +1,393 @@
+#include "codec.h"
+
+#include <unicode/ucnv.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace tainor::cli {
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+struct ConverterCloser {
+  void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+
+// The length of the well-formed UTF-8 sequence at p (n bytes available): its length, 0
+// when the bytes are malformed, or -1 when they are a correct start cut off by the end.
+int SequenceLength(const unsigned char* p, std::size_t n) {
+  const unsigned char b = p[0];
+  int length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) low = 0xA0;   // no overlong forms
+    if (b == 0xED) high = 0x9F;  // no encoded surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<std::size_t>(i) >= n) return -1;
+    const unsigned char c = p[i];
+    if (i == 1 ? (c < low || c > high) : !IsContinuation(c)) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+CodePage::CodePage(const std::string& name) : fromUnicode_(0x10000, -1) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name.c_str(), &status));
+  if (U_FAILURE(status) || !converter) throw Error("Unknown code page " + name);
+  if (ucnv_getMaxCharSize(converter.get()) != 1) throw Error("Not an 8-bit code page: " + name);
+  for (int b = 255; b >= 0; --b) {  // downwards, so the lowest byte of a character wins
+    ucnv_reset(converter.get());
+    status = U_ZERO_ERROR;
+    const char byte = static_cast<char>(b);
+    UChar decoded[4];
+    const int32_t length = ucnv_toUChars(converter.get(), decoded, 4, &byte, 1, &status);
+    char16_t unit = kReplacement;
+    if (U_SUCCESS(status) && length == 1) unit = decoded[0];
+    toUnicode_[b] = unit;
+    if (unit != kReplacement && !IsSurrogate(unit)) {
+      fromUnicode_[unit] = static_cast<std::int16_t>(b);
+    }
+  }
+}
+
+const CodePage& CodePage::Named(const std::string& name) {
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<CodePage>> pages;
+  std::lock_guard lock(mutex);
+  auto& page = pages[name];
+  if (!page) page = std::make_unique<CodePage>(name);
+  return *page;
+}
+
+const std::string& LegacyCodePageName() {
+  static const std::string name = TAINOR_LEGACY_CODEPAGE;
+  return name;
+}
+
+// ---- decoding
+
+TextDecoder::TextDecoder(InputEncoding encoding, std::string name)
+    : encoding_(encoding), name_(std::move(name)) {}
+
+void TextDecoder::BadUtf8(std::uint64_t offset) const {
+  throw Error("\"" + name_ + "\": not valid UTF-8 text at byte " + std::to_string(offset));
+}
+
+// Chooses the mode from the first bytes (at least three, or the whole input) and skips
+// the mark that chose it.
+void TextDecoder::Start(std::string_view first, std::u16string& out) {
+  auto starts = [&](std::string_view mark) { return first.substr(0, mark.size()) == mark; };
+  std::size_t skip = 0;
+  const bool byMark = encoding_ == InputEncoding::Auto || encoding_ == InputEncoding::Legacy;
+  if ((byMark || encoding_ == InputEncoding::Utf16LE) && starts("\xFF\xFE")) {
+    mode_ = Mode::Utf16LE, skip = 2;
+  } else if ((byMark || encoding_ == InputEncoding::Utf16BE) && starts("\xFE\xFF")) {
+    mode_ = Mode::Utf16BE, skip = 2;
+  } else if ((byMark || encoding_ == InputEncoding::Utf8) && starts("\xEF\xBB\xBF")) {
+    mode_ = Mode::Utf8, skip = 3;
+  } else {
+    switch (encoding_) {
+      case InputEncoding::Auto:
+      case InputEncoding::Utf8:
+        mode_ = Mode::Utf8;
+        break;
+      case InputEncoding::Utf16LE:
+        mode_ = Mode::Utf16LE;
+        break;
+      case InputEncoding::Utf16BE:
+        mode_ = Mode::Utf16BE;
+        break;
+      case InputEncoding::Legacy:
+        mode_ = Mode::Table, table_ = &CodePage::Named(LegacyCodePageName());
+        break;
+      case InputEncoding::Cp1251:
+        mode_ = Mode::Table, table_ = &CodePage::Named("CP1251");
+        break;
+    }
+  }
+  offset_ = skip;
+  Feed(first.substr(skip), out);
+}
+
+void TextDecoder::Feed(std::string_view bytes, std::u16string& out) {
+  if (mode_ == Mode::Detect) {
+    pending_.append(bytes);
+    if (pending_.size() < 3) return;
+    const std::string first = std::move(pending_);
+    pending_.clear();
+    Start(first, out);
+    return;
+  }
+  switch (mode_) {
+    case Mode::Utf8:
+      DecodeUtf8(bytes, false, out);
+      break;
+    case Mode::Utf16LE:
+    case Mode::Utf16BE:
+      DecodeUtf16(bytes, out);
+      break;
+    case Mode::Table: {
+      const std::size_t start = out.size();
+      out.resize(start + bytes.size());
+      char16_t* o = out.data() + start;
+      for (const char b : bytes) *o++ = table_->Decode(static_cast<unsigned char>(b));
+      offset_ += bytes.size();
+      break;
+    }
+    case Mode::Detect:
+      break;
+  }
+}
+
+void TextDecoder::Finish(std::u16string& out) {
+  if (mode_ == Mode::Detect) {
+    const std::string first = std::move(pending_);
+    pending_.clear();
+    Start(first, out);
+  }
+  if (mode_ == Mode::Utf8) {
+    DecodeUtf8({}, true, out);
+  } else if (!pending_.empty()) {  // half a UTF-16 code unit
+    out.push_back(kReplacement);
+    pending_.clear();
+  }
+}
+
+void TextDecoder::DecodeUtf16(std::string_view bytes, std::u16string& out) {
+  const bool big = mode_ == Mode::Utf16BE;
+  auto unit = [big](unsigned char a, unsigned char b) {
+    return big ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
+  };
+  offset_ += bytes.size();
+  if (!pending_.empty() && !bytes.empty()) {
+    out.push_back(
+        unit(static_cast<unsigned char>(pending_[0]), static_cast<unsigned char>(bytes[0])));
+    pending_.clear();
+    bytes.remove_prefix(1);
+  }
+  const std::size_t units = bytes.size() / 2;
+  const std::size_t start = out.size();
+  out.resize(start + units);
+  char16_t* o = out.data() + start;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t i = 0; i < units; ++i, p += 2) o[i] = unit(p[0], p[1]);
+  if (bytes.size() % 2 != 0) pending_.assign(1, bytes.back());
+}
+
+void TextDecoder::DecodeUtf8(std::string_view bytes, bool final, std::u16string& out) {
+  // Complete a sequence held back from the last piece, byte by byte.
+  while (!pending_.empty()) {
+    if (bytes.empty()) {
+      if (final) BadUtf8(offset_);  // cut off by the end of the input
+      return;
+    }
+    pending_.push_back(bytes.front());
+    bytes.remove_prefix(1);
+    const auto* p = reinterpret_cast<const unsigned char*>(pending_.data());
+    const int length = SequenceLength(p, pending_.size());
+    if (length == 0) BadUtf8(offset_);
+    if (length < 0) continue;
+    const std::string held = std::move(pending_);
+    pending_.clear();
+    const std::uint64_t at = offset_;
+    DecodeUtf8(held, true, out);  // one whole sequence
+    offset_ = at + held.size();
+  }
+
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  const std::size_t start = out.size();
+  out.resize(start + n);  // never more units than bytes
+  char16_t* o = out.data() + start;
+  std::size_t i = 0;
+  while (i < n) {
+    // Runs of ASCII, eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ULL) break;
+      for (int k = 0; k < 8; ++k) o[k] = p[i + k];
+      o += 8, i += 8;
+    }
+    if (i >= n) break;
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      *o++ = b, ++i;
+      continue;
+    }
+    // The two-byte forms (Cyrillic among them) without the general check.
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && IsContinuation(p[i + 1])) {
+      *o++ = static_cast<char16_t>((b & 0x1F) << 6 | (p[i + 1] & 0x3F));
+      i += 2;
+      continue;
+    }
+    const int length = SequenceLength(p + i, n - i);
+    if (length == 0) BadUtf8(offset_ + i);
+    if (length < 0) {
+      if (final) BadUtf8(offset_ + i);
+      pending_.assign(bytes.substr(i));
+      break;
+    }
+    if (length == 3) {
+      *o++ = static_cast<char16_t>((b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F));
+    } else if (length == 4) {
+      const char32_t c = char32_t(b & 0x07) << 18 | char32_t(p[i + 1] & 0x3F) << 12 |
+                         char32_t(p[i + 2] & 0x3F) << 6 | char32_t(p[i + 3] & 0x3F);
+      *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {  // a two-byte form the fast path could not take: malformed or cut off
+      BadUtf8(offset_ + i);
+    }
+    i += static_cast<std::size_t>(length);
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  offset_ += n;
+}
+
+// ---- line breaks
+
+void CrLfNormalizer::Feed(std::u16string_view text, std::u16string& out) {
+  out.reserve(out.size() + text.size() + 1);
+  std::size_t i = 0;
+  if (pendingCr_ && !text.empty()) {
+    out.append(u"\r\n");
+    pendingCr_ = false;
+    if (text[0] == u'\n') i = 1;
+  }
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r') {
+      if (i + 1 == text.size()) {
+        pendingCr_ = true;  // an LF may follow in the next piece
+      } else {
+        out.append(u"\r\n");
+        if (text[i + 1] == u'\n') ++i;
+      }
+    } else if (c == u'\n') {
+      out.append(u"\r\n");
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+void CrLfNormalizer::Finish(std::u16string& out) {
+  if (pendingCr_) out.append(u"\r\n");
+  pendingCr_ = false;
+}
+
+// ---- encoding
+
+TextEncoder::TextEncoder(OutputEncoding encoding, bool utf8Mark)
+    : encoding_(encoding),
+      markDue_(encoding == OutputEncoding::Utf16LE || encoding == OutputEncoding::Utf16BE ||
+               (encoding == OutputEncoding::Utf8 && utf8Mark)) {
+  if (encoding == OutputEncoding::Cp1251) table_ = &CodePage::Named("CP1251");
+  if (encoding == OutputEncoding::Legacy) table_ = &CodePage::Named(LegacyCodePageName());
+}
+
+void TextEncoder::Feed(std::u16string_view text, std::string& out) {
+  if (markDue_) {
+    markDue_ = false;
+    if (encoding_ == OutputEncoding::Utf8) out.append("\xEF\xBB\xBF");
+    if (encoding_ == OutputEncoding::Utf16LE) out.append("\xFF\xFE");
+    if (encoding_ == OutputEncoding::Utf16BE) out.append("\xFE\xFF");
+  }
+  if (text.empty()) return;
+  if (encoding_ == OutputEncoding::Utf16LE || encoding_ == OutputEncoding::Utf16BE) {
+    Encode(text, out);  // unit by unit: nothing to hold back
+    return;
+  }
+  if (pendingHigh_ != 0) {
+    const char16_t joined[2] = {pendingHigh_, text[0]};
+    pendingHigh_ = 0;
+    const bool pair = IsLowSurrogate(text[0]);
+    Encode(std::u16string_view(joined, pair ? 2 : 1), out);
+    if (pair) text.remove_prefix(1);
+  }
+  if (!text.empty() && IsHighSurrogate(text.back())) {  // its low half may come next
+    pendingHigh_ = text.back();
+    text.remove_suffix(1);
+  }
+  Encode(text, out);
+}
+
+void TextEncoder::Finish(std::string& out) {
+  Feed({}, out);  // the mark of an empty text
+  if (pendingHigh_ != 0) {
+    const char16_t lone = pendingHigh_;
+    pendingHigh_ = 0;
+    Encode(std::u16string_view(&lone, 1), out);
+  }
+}
+
+void TextEncoder::Encode(std::u16string_view text, std::string& out) const {
+  const std::size_t m = text.size();
+  const std::size_t start = out.size();
+  if (encoding_ == OutputEncoding::Utf16LE || encoding_ == OutputEncoding::Utf16BE) {
+    const bool big = encoding_ == OutputEncoding::Utf16BE;
+    out.resize(start + 2 * m);
+    char* o = out.data() + start;
+    for (const char16_t c : text) {
+      *o++ = static_cast<char>(big ? c >> 8 : c & 0xFF);
+      *o++ = static_cast<char>(big ? c & 0xFF : c >> 8);
+    }
+    return;
+  }
+  out.resize(start + 3 * m);
+  auto* o = reinterpret_cast<unsigned char*>(out.data() + start);
+  if (table_ != nullptr) {
+    for (std::size_t k = 0; k < m; ++k) {
+      const char16_t c = text[k];
+      if (IsHighSurrogate(c) && k + 1 < m && IsLowSurrogate(text[k + 1])) ++k;  // one "?"
+      const int byte = table_->Encode(c);
+      *o++ = static_cast<unsigned char>(byte < 0 ? '?' : byte);
+    }
+  } else {
+    for (std::size_t k = 0; k < m; ++k) {
+      char32_t c = text[k];
+      if (c < 0x80) {
+        *o++ = static_cast<unsigned char>(c);
+      } else if (c < 0x800) {
+        *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      } else if (IsHighSurrogate(text[k]) && k + 1 < m && IsLowSurrogate(text[k + 1])) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00);
+        *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      } else {
+        if (IsSurrogate(text[k])) c = kReplacement;
+        *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      }
+    }
+  }
+  out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(o) - out.data()));
+}
+
+}  // namespace tainor::cli

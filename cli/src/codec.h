@@ -1,0 +1,101 @@
+// Text encodings of the command-line program, streamed: bytes come in pieces of any size
+// and a piece boundary never changes the text (a UTF-8 sequence, a UTF-16 code unit, a
+// byte-order mark, a surrogate pair or a CR LF may be split across two pieces).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tainor::cli {
+
+// How the bytes of an input are read. Auto: by byte-order mark, else UTF-8. Legacy: by
+// mark, else the 8-bit code page the build names (as the window reads files).
+enum class InputEncoding { Auto, Legacy, Utf8, Utf16LE, Utf16BE, Cp1251 };
+// How the text is written. Legacy is the build's code page (as the window exports).
+enum class OutputEncoding { Utf8, Utf16LE, Utf16BE, Cp1251, Legacy };
+
+// An error for the user; its text is the whole message.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An 8-bit code page, derived from the system's converter of that name byte by byte, the
+// way the window derives it: every byte decodes to one character (U+FFFD where the code
+// page has none), and a character encodes to the lowest byte that decodes to it.
+class CodePage {
+ public:
+  // Throws Error for a name the converter does not know or a code page that is not 8-bit.
+  explicit CodePage(const std::string& name);
+  static const CodePage& Named(const std::string& name);  // built once per name
+
+  char16_t Decode(unsigned char byte) const { return toUnicode_[byte]; }
+  // The byte of a 16-bit character, or -1.
+  int Encode(char16_t unit) const { return fromUnicode_[unit]; }
+
+ private:
+  std::array<char16_t, 256> toUnicode_{};
+  std::vector<std::int16_t> fromUnicode_;
+};
+
+// The code page that stands for the system's legacy one (a build setting, CP1251 by default).
+const std::string& LegacyCodePageName();
+
+// Decodes one input. Malformed UTF-8 is an Error naming the input and the byte offset of
+// the first byte of the bad sequence, counted from the input's first byte. UTF-16 is never
+// rejected (lone surrogates are kept; a last odd byte becomes U+FFFD).
+class TextDecoder {
+ public:
+  TextDecoder(InputEncoding encoding, std::string name);
+  void Feed(std::string_view bytes, std::u16string& out);
+  void Finish(std::u16string& out);
+
+ private:
+  enum class Mode { Detect, Utf8, Utf16LE, Utf16BE, Table };
+  void Start(std::string_view first, std::u16string& out);
+  void DecodeUtf8(std::string_view bytes, bool final, std::u16string& out);
+  void DecodeUtf16(std::string_view bytes, std::u16string& out);
+  [[noreturn]] void BadUtf8(std::uint64_t offset) const;
+
+  InputEncoding encoding_;
+  std::string name_;
+  Mode mode_ = Mode::Detect;
+  const CodePage* table_ = nullptr;
+  std::string pending_;       // bytes held back: the start of a mark or of a sequence
+  std::uint64_t offset_ = 0;  // input offset of the first byte not yet decoded
+};
+
+// Turns every CR LF, lone CR and lone LF into CR LF (the window's line breaks).
+class CrLfNormalizer {
+ public:
+  void Feed(std::u16string_view text, std::u16string& out);
+  void Finish(std::u16string& out);
+
+ private:
+  bool pendingCr_ = false;
+};
+
+// Encodes the text. UTF-16 output starts with its byte-order mark (without one the window
+// would read it in the code page); UTF-8 only when asked. A lone surrogate becomes U+FFFD
+// in UTF-8; in a code page, a character it lacks becomes one "?" (a surrogate pair too).
+class TextEncoder {
+ public:
+  TextEncoder(OutputEncoding encoding, bool utf8Mark);
+  void Feed(std::u16string_view text, std::string& out);
+  void Finish(std::string& out);
+
+ private:
+  void Encode(std::u16string_view text, std::string& out) const;  // holds nothing back
+
+  OutputEncoding encoding_;
+  const CodePage* table_ = nullptr;
+  bool markDue_;
+  char16_t pendingHigh_ = 0;  // a high surrogate at the end of the last piece
+};
+
+}  // namespace tainor::cli

@@ -1,0 +1,72 @@
+// The road of a text through the command-line program: inputs are decoded one after
+// another into one text, which goes through the cipher piece by piece and is encoded to
+// the output. Memory stays the same whatever the size of the text.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec.h"
+#include "tainor/engine.h"
+
+namespace tainor::cli {
+
+// Reads up to n bytes into the buffer; 0 at the end. Throws Error when reading fails.
+using ReadFunction = std::function<std::size_t(char* buffer, std::size_t n)>;
+// Takes bytes of the output; throws Error when they cannot be written.
+using WriteFunction = std::function<void(std::string_view bytes)>;
+
+struct Input {
+  std::string name;  // for messages
+  ReadFunction read;
+};
+
+struct CipherRequest {
+  CipherKind kind = CipherKind::Atbash;
+  Operation operation = Operation::Encrypt;
+  std::u16string keyText;  // only for the keyed Caesar
+};
+
+struct StreamOptions {
+  InputEncoding from = InputEncoding::Auto;
+  OutputEncoding to = OutputEncoding::Utf8;
+  bool crlf = false;                // line breaks as the window makes them: CR LF
+  bool utf8Mark = false;            // a byte-order mark before UTF-8 output
+  std::size_t readSize = 1 << 17;   // bytes per read
+  std::size_t pieceSize = 1 << 15;  // 16-bit characters per cipher call, at least 3
+};
+
+// Gives the text to ProcessText piece by piece so that the result equals ProcessText on
+// the whole text: the shift ciphers and the square's encryption work character by
+// character, and the square's decryption reads pairs at the places 1, 4, 7, ... of the
+// whole text, so its pieces are cut at multiples of three.
+class CipherStream {
+ public:
+  explicit CipherStream(CipherRequest request) : request_(std::move(request)) {}
+  void Feed(std::u16string_view text, std::u16string& out);
+  void Finish(std::u16string& out);
+
+ private:
+  void Run(std::u16string_view piece, std::u16string& out);
+
+  CipherRequest request_;
+  std::u16string held_;  // the square's pair that has not arrived whole
+  std::u16string piece_;
+};
+
+// Decodes the inputs (each by its own mark), joins their texts, optionally makes CR LF
+// line breaks, runs `transform` on the text piece by piece and writes the encoded result.
+// The transform is given each piece and at the end an empty finish call.
+using TextTransform =
+    std::function<void(std::u16string_view piece, bool last, std::u16string& out)>;
+void StreamText(std::vector<Input>& inputs, const StreamOptions& options,
+                const TextTransform& transform, const WriteFunction& write);
+
+// StreamText with the cipher.
+void StreamCipher(std::vector<Input>& inputs, const StreamOptions& options,
+                  const CipherRequest& request, const WriteFunction& write);
+
+}  // namespace tainor::cli
