@@ -222,14 +222,49 @@ void TextDecoder::DecodeUtf8(std::string_view bytes, bool final, std::u16string&
   out.resize(start + n);  // never more units than bytes
   char16_t* o = out.data() + start;
   std::size_t i = 0;
+  // One sequence at a time, with every check; false when the rest waits for more bytes.
+  auto step = [&]() {
+    const int length = SequenceLength(p + i, n - i);
+    if (length == 0) BadUtf8(offset_ + i);
+    if (length < 0) {
+      if (final) BadUtf8(offset_ + i);
+      pending_.assign(bytes.substr(i));
+      return false;
+    }
+    const unsigned char b = p[i];
+    if (length == 1) {
+      *o++ = b;
+    } else if (length == 2) {
+      *o++ = static_cast<char16_t>((b & 0x1F) << 6 | (p[i + 1] & 0x3F));
+    } else if (length == 3) {
+      *o++ = static_cast<char16_t>((b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F));
+    } else {
+      const char32_t c = char32_t(b & 0x07) << 18 | char32_t(p[i + 1] & 0x3F) << 12 |
+                         char32_t(p[i + 2] & 0x3F) << 6 | char32_t(p[i + 3] & 0x3F);
+      *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+    i += static_cast<std::size_t>(length);
+    return true;
+  };
   while (i < n) {
-    // Runs of ASCII, eight bytes at a time.
+    // Eight bytes at a time while they are ASCII, or four two-byte forms (Cyrillic text).
     while (i + 8 <= n) {
       std::uint64_t word;
       std::memcpy(&word, p + i, 8);
-      if (word & 0x8080808080808080ULL) break;
-      for (int k = 0; k < 8; ++k) o[k] = p[i + k];
-      o += 8, i += 8;
+      if ((word & 0x8080808080808080ULL) == 0) {
+        for (int k = 0; k < 8; ++k) o[k] = p[i + k];
+        o += 8, i += 8;
+      } else if ((word & 0xC0E0C0E0C0E0C0E0ULL) == 0x80C080C080C080C0ULL &&  // lead, tail
+                 (p[i] & 0x1E) != 0 && (p[i + 2] & 0x1E) != 0 && (p[i + 4] & 0x1E) != 0 &&
+                 (p[i + 6] & 0x1E) != 0) {
+        for (int k = 0; k < 4; ++k) {
+          o[k] = static_cast<char16_t>((p[i + 2 * k] & 0x1F) << 6 | (p[i + 2 * k + 1] & 0x3F));
+        }
+        o += 4, i += 8;
+      } else {
+        break;
+      }
     }
     if (i >= n) break;
     const unsigned char b = p[i];
@@ -237,30 +272,16 @@ void TextDecoder::DecodeUtf8(std::string_view bytes, bool final, std::u16string&
       *o++ = b, ++i;
       continue;
     }
-    // The two-byte forms (Cyrillic among them) without the general check.
     if (b >= 0xC2 && b <= 0xDF && i + 1 < n && IsContinuation(p[i + 1])) {
       *o++ = static_cast<char16_t>((b & 0x1F) << 6 | (p[i + 1] & 0x3F));
       i += 2;
       continue;
     }
-    const int length = SequenceLength(p + i, n - i);
-    if (length == 0) BadUtf8(offset_ + i);
-    if (length < 0) {
-      if (final) BadUtf8(offset_ + i);
-      pending_.assign(bytes.substr(i));
-      break;
+    if (!step()) {
+      out.resize(static_cast<std::size_t>(o - out.data()));
+      offset_ += i;
+      return;
     }
-    if (length == 3) {
-      *o++ = static_cast<char16_t>((b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F));
-    } else if (length == 4) {
-      const char32_t c = char32_t(b & 0x07) << 18 | char32_t(p[i + 1] & 0x3F) << 12 |
-                         char32_t(p[i + 2] & 0x3F) << 6 | char32_t(p[i + 3] & 0x3F);
-      *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      *o++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {  // a two-byte form the fast path could not take: malformed or cut off
-      BadUtf8(offset_ + i);
-    }
-    i += static_cast<std::size_t>(length);
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
   offset_ += n;
@@ -366,24 +387,48 @@ void TextEncoder::Encode(std::u16string_view text, std::string& out) const {
       *o++ = static_cast<unsigned char>(byte < 0 ? '?' : byte);
     }
   } else {
-    for (std::size_t k = 0; k < m; ++k) {
-      char32_t c = text[k];
-      if (c < 0x80) {
-        *o++ = static_cast<unsigned char>(c);
-      } else if (c < 0x800) {
-        *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
-        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      } else if (IsHighSurrogate(text[k]) && k + 1 < m && IsLowSurrogate(text[k + 1])) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00);
-        *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
-        *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      } else {
-        if (IsSurrogate(text[k])) c = kReplacement;
-        *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
-        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    std::size_t k = 0;
+    while (k < m) {
+      // Four characters at a time while they are ASCII, or all from U+0080 to U+07FF
+      // (Cyrillic text).
+      while (k + 4 <= m) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + k, 8);
+        if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
+          for (int j = 0; j < 4; ++j) o[j] = static_cast<unsigned char>(text[k + j]);
+          o += 4, k += 4;
+        } else if ((word & 0xF800F800F800F800ULL) == 0 && (text[k] | 0x7F) != 0x7F &&
+                   (text[k + 1] | 0x7F) != 0x7F && (text[k + 2] | 0x7F) != 0x7F &&
+                   (text[k + 3] | 0x7F) != 0x7F) {
+          for (int j = 0; j < 4; ++j) {
+            const unsigned u = text[k + j];
+            o[2 * j] = static_cast<unsigned char>(0xC0u | u >> 6);
+            o[2 * j + 1] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
+          }
+          o += 8, k += 4;
+        } else {
+          break;
+        }
+      }
+      for (const std::size_t until = std::min(m, k + 4); k < until; ++k) {
+        char32_t c = text[k];
+        if (c < 0x80) {
+          *o++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+          *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
+          *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else if (IsHighSurrogate(text[k]) && k + 1 < m && IsLowSurrogate(text[k + 1])) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00);
+          *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
+          *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+          *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+          *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else {
+          if (IsSurrogate(text[k])) c = kReplacement;
+          *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
+          *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+          *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        }
       }
     }
   }

@@ -46,22 +46,20 @@ struct StreamOptions {
 class CipherStream {
  public:
   explicit CipherStream(CipherRequest request) : request_(std::move(request)) {}
-  void Feed(std::u16string_view text, std::u16string& out);
+  // Replaces `out` with the result of the piece so far; `piece` may be changed.
+  void Feed(std::u16string& piece, std::u16string& out);
   void Finish(std::u16string& out);
 
  private:
-  void Run(std::u16string_view piece, std::u16string& out);
-
   CipherRequest request_;
   std::u16string held_;  // the square's pair that has not arrived whole
-  std::u16string piece_;
 };
 
 // Decodes the inputs (each by its own mark), joins their texts, optionally makes CR LF
 // line breaks, runs `transform` on the text piece by piece and writes the encoded result.
-// The transform is given each piece and at the end an empty finish call.
-using TextTransform =
-    std::function<void(std::u16string_view piece, bool last, std::u16string& out)>;
+// The transform is given each piece (which it may change) and replaces `out` with its
+// result; `last` is set for the last piece, which may be empty.
+using TextTransform = std::function<void(std::u16string& piece, bool last, std::u16string& out)>;
 void StreamText(std::vector<Input>& inputs, const StreamOptions& options,
                 const TextTransform& transform, const WriteFunction& write);
 
