@@ -1,0 +1,104 @@
+#include "run_program.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tainor::cli::test {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+TempFolder::TempFolder() {
+  std::string name = std::filesystem::temp_directory_path().string() + "/tainor-cli-test-XXXXXX";
+  if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = name;
+  ::chmod(path_.c_str(), 0755);  // the user nobody reaches a copy of the program here
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TempFolder::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Outcome RunProgram(const std::vector<std::string>& args, const RunSettings& settings) {
+  TempFolder io;
+  const std::string in = io.File("in"), out = io.File("out"), err = io.File("err");
+  WriteFile(in, settings.input);
+  std::vector<std::string> argv;
+  if (settings.shellPrefix.empty()) {
+    argv.push_back(settings.program);
+    argv.insert(argv.end(), args.begin(), args.end());
+  } else {
+    // The arguments reach the program as the shell's own positional parameters.
+    argv = {"/bin/sh", "-c", settings.shellPrefix + " exec \"$0\" \"$@\"", settings.program};
+    argv.insert(argv.end(), args.begin(), args.end());
+  }
+  // A plain environment; a setting of the test replaces the variable of the same name.
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LANG=C"};
+  for (const std::string& setting : settings.environment) {
+    const std::string name = setting.substr(0, setting.find('=') + 1);
+    std::erase_if(environment, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    environment.push_back(setting);
+  }
+
+  std::vector<char*> argvp, envp;
+  for (auto& a : argv) argvp.push_back(a.data());
+  argvp.push_back(nullptr);
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string stdoutPath = settings.stdoutPath.empty() ? out : settings.stdoutPath;
+
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const int i = ::open(in.c_str(), O_RDONLY);
+    const int o = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (i < 0 || o < 0 || e < 0) ::_exit(126);
+    ::dup2(i, 0), ::dup2(o, 1), ::dup2(e, 2);
+    if (settings.asNobody && ::geteuid() == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+    }
+    ::execve(argvp[0], argvp.data(), envp.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+  }
+  Outcome outcome;
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (settings.stdoutPath.empty()) outcome.out = ReadAll(out);
+  outcome.err = ReadAll(err);
+  return outcome;
+}
+
+}  // namespace tainor::cli::test
