@@ -2,6 +2,11 @@
 
 #include <unicode/ucnv.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include <bit>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -49,6 +54,169 @@ int SequenceLength(const unsigned char* p, std::size_t n) {
   }
   return length;
 }
+
+// On x86, with SSSE3 (checked at run time): sixteen bytes of ASCII, or eight bytes of ASCII
+// and two-byte forms, per step; both stop where anything else starts, for the general code
+// to go on. The plain code below gives the same results everywhere.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define TAINOR_CLI_SHORT_FORMS 1
+
+bool HaveSsse3() {
+  static const bool available = __builtin_cpu_supports("ssse3");
+  return available;
+}
+
+// For each set of the eight places that start a character, the byte shuffle that puts the
+// first and second byte of the k-th character into 16-bit lane k.
+const std::array<std::array<std::int8_t, 16>, 256>& StartShuffles() {
+  static const auto table = [] {
+    std::array<std::array<std::int8_t, 16>, 256> t{};
+    for (int mask = 0; mask < 256; ++mask) {
+      t[mask].fill(-1);  // a zero byte
+      int lane = 0;
+      for (int place = 0; place < 8; ++place) {
+        if ((mask >> place & 1) == 0) continue;
+        t[mask][2 * lane] = static_cast<std::int8_t>(place);
+        t[mask][2 * lane + 1] = static_cast<std::int8_t>(place + 1);
+        ++lane;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// For each set of the eight lanes that take two bytes, the shuffle that keeps the first
+// byte of every lane and the second only of those.
+const std::array<std::array<std::int8_t, 16>, 256>& PairShuffles() {
+  static const auto table = [] {
+    std::array<std::array<std::int8_t, 16>, 256> t{};
+    for (int mask = 0; mask < 256; ++mask) {
+      t[mask].fill(-1);
+      int at = 0;
+      for (int lane = 0; lane < 8; ++lane) {
+        t[mask][at++] = static_cast<std::int8_t>(2 * lane);
+        if (mask >> lane & 1) t[mask][at++] = static_cast<std::int8_t>(2 * lane + 1);
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// How many places of eight are set, for each set.
+const std::array<std::uint8_t, 256>& SetCounts() {
+  static const auto table = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned mask = 0; mask < 256; ++mask)
+      t[mask] = static_cast<std::uint8_t>(std::popcount(mask));
+    return t;
+  }();
+  return table;
+}
+
+// Eight bytes of ASCII and two-byte forms at the start of v (and the byte after them): the
+// characters that start there, in 16-bit lanes, and how many there are. `carried` tells
+// that the byte before was a lead byte, so that the first byte must continue it, and
+// becomes whether the eighth byte is one. False when the bytes hold anything else.
+__attribute__((target("ssse3"))) inline bool DecodeEight(__m128i v, unsigned& carried,
+                                                         __m128i& units, unsigned& count) {
+  const __m128i top = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0)));
+  const __m128i continuation = _mm_cmpeq_epi8(top, _mm_set1_epi8(static_cast<char>(0x80)));
+  const __m128i fromC2 = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2)));
+  const __m128i lead = _mm_cmpeq_epi8(_mm_min_epu8(fromC2, _mm_set1_epi8(0x1D)), fromC2);
+  const __m128i high = _mm_cmpeq_epi8(top, _mm_set1_epi8(static_cast<char>(0xC0)));
+  const unsigned continuations = static_cast<unsigned>(_mm_movemask_epi8(continuation)) & 0xFF;
+  const unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(lead)) & 0xFF;
+  const unsigned others =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(lead, high))) & 0xFF;
+  // Every continuation byte follows a lead byte and every lead byte is followed by one;
+  // C0, C1 and the longer forms are left to the general code.
+  const bool ok = others == 0 && continuations == (((leads << 1) | carried) & 0xFF);
+  const unsigned starts = ~continuations & 0xFF;
+  const __m128i gathered = _mm_shuffle_epi8(
+      v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(StartShuffles()[starts].data())));
+  const __m128i first = _mm_and_si128(gathered, _mm_set1_epi16(0x00FF));
+  const __m128i two =
+      _mm_or_si128(_mm_slli_epi16(_mm_and_si128(gathered, _mm_set1_epi16(0x1F)), 6),
+                   _mm_and_si128(_mm_srli_epi16(gathered, 8), _mm_set1_epi16(0x3F)));
+  const __m128i ascii =
+      _mm_cmpeq_epi16(_mm_and_si128(gathered, _mm_set1_epi16(0x80)), _mm_setzero_si128());
+  units = _mm_or_si128(_mm_and_si128(ascii, first), _mm_andnot_si128(ascii, two));
+  count = SetCounts()[starts];
+  carried = leads >> 7;
+  return ok;
+}
+
+// Decodes from the start of a character while the bytes are ASCII and well-formed two-byte
+// forms; returns the bytes taken, which end a character. Steps of sixteen bytes; a lead
+// byte at the end of eight takes the next byte along, which the next eight check. Needs
+// 24 readable bytes per step, and room for 16 units.
+__attribute__((target("ssse3"))) std::size_t DecodeShortForms(const unsigned char* p, std::size_t n,
+                                                              char16_t*& out) {
+  char16_t* o = out;
+  std::size_t i = 0;
+  unsigned carried = 0;  // the last step ended in a lead byte
+  while (i + 24 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+    if (carried == 0 && _mm_movemask_epi8(v) == 0) {
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+      o += 16, i += 16;
+      continue;
+    }
+    unsigned carriedFirst = carried, carriedSecond = 0, firstCount = 0, secondCount = 0;
+    __m128i firstUnits, secondUnits;
+    const bool firstOk = DecodeEight(v, carriedFirst, firstUnits, firstCount);
+    carriedSecond = carriedFirst;
+    const bool secondOk = DecodeEight(w, carriedSecond, secondUnits, secondCount);
+    if (!firstOk) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), firstUnits);
+    o += firstCount, i += 8, carried = carriedFirst;
+    if (!secondOk) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), secondUnits);
+    o += secondCount, i += 8, carried = carriedSecond;
+  }
+  if (carried != 0) --o, --i;  // its second byte is unchecked: leave that character to the caller
+  out = o;
+  return i;
+}
+
+// Encodes characters below U+0800, eight per step; returns the characters taken. Needs
+// room for 16 bytes per step.
+__attribute__((target("ssse3"))) std::size_t EncodeShortForms(const char16_t* text, std::size_t m,
+                                                              unsigned char*& out) {
+  const auto& shuffles = PairShuffles();
+  const auto& counts = SetCounts();
+  unsigned char* o = out;
+  std::size_t k = 0;
+  while (k + 8 <= m) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i narrow =
+        _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(static_cast<short>(0xF800))), zero);
+    if (_mm_movemask_epi8(narrow) != 0xFFFF) break;
+    const __m128i one =
+        _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
+    const __m128i lead = _mm_or_si128(_mm_srli_epi16(u, 6), _mm_set1_epi16(0xC0));
+    const __m128i first = _mm_or_si128(_mm_and_si128(one, u), _mm_andnot_si128(one, lead));
+    const __m128i second =
+        _mm_or_si128(_mm_and_si128(u, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+    const __m128i lanes = _mm_or_si128(first, _mm_slli_epi16(second, 8));
+    const unsigned pairs =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(one, zero))) & 0xFF;
+    const __m128i bytes = _mm_shuffle_epi8(
+        lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles[pairs].data())));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+    o += 8 + counts[pairs];
+    k += 8;
+  }
+  out = o;
+  return k;
+}
+#endif
 
 }  // namespace
 
@@ -248,6 +416,9 @@ void TextDecoder::DecodeUtf8(std::string_view bytes, bool final, std::u16string&
     return true;
   };
   while (i < n) {
+#ifdef TAINOR_CLI_SHORT_FORMS
+    if (HaveSsse3()) i += DecodeShortForms(p + i, n - i, o);
+#endif
     // Eight bytes at a time while they are ASCII, or four two-byte forms (Cyrillic text).
     while (i + 8 <= n) {
       std::uint64_t word;
@@ -389,6 +560,9 @@ void TextEncoder::Encode(std::u16string_view text, std::string& out) const {
   } else {
     std::size_t k = 0;
     while (k < m) {
+#ifdef TAINOR_CLI_SHORT_FORMS
+      if (HaveSsse3()) k += EncodeShortForms(text.data() + k, m - k, o);
+#endif
       // Four characters at a time while they are ASCII, or all from U+0080 to U+07FF
       // (Cyrillic text).
       while (k + 4 <= m) {
