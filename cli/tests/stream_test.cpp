@@ -70,14 +70,22 @@ class StreamTest : public testing::Test {
 
   // Letters of every alphabet, the square's code characters, line breaks, surrogate pairs
   // and halves, and characters in no alphabet.
+  // Half of the texts are long runs of Cyrillic and ASCII, where the fast steps of the
+  // codecs work, with a rare character of another length.
   std::u16string RandomText(bool loneSurrogates) {
     static const std::u16string kPool =
         u"абвёжяАБЁЯabczABZ1!2 ,.'№\"_\t\r\n\r\n123456789ABCD  Єє¶—中\uFFFD";
-    std::uniform_int_distribution<int> length(0, 120), kind(0, 9);
+    static const std::u16string kShortForms =
+        u"абвгдеёжзийклмнопрстуфхцчшщъыьэюя ,.ЯЁ\r\nabcxyz019";
+    const bool runs = std::bernoulli_distribution(0.5)(random_);
+    std::uniform_int_distribution<int> length(0, runs ? 400 : 120), kind(0, runs ? 99 : 9);
     std::u16string text;
     for (int n = length(random_); n > 0; --n) {
       const int k = kind(random_);
-      if (k == 0) {
+      if (k > 9) {
+        text += kShortForms[std::uniform_int_distribution<std::size_t>(
+            0, kShortForms.size() - 1)(random_)];
+      } else if (k == 0) {
         text += u"\U0001F600";  // a surrogate pair
       } else if (k == 1 && loneSurrogates) {
         text += static_cast<char16_t>(std::uniform_int_distribution<int>(0xD800, 0xDFFF)(random_));
@@ -133,8 +141,11 @@ TEST_F(StreamTest, EqualsProcessTextOnTheWholeTextForAnyCuts) {
     StreamOptions options;
     options.crlf = crlf;
     options.to = toUtf16 ? OutputEncoding::Utf16LE : OutputEncoding::Utf8;
-    options.readSize = std::uniform_int_distribution<std::size_t>(1, 9)(random_);
-    options.pieceSize = std::uniform_int_distribution<std::size_t>(1, 40)(random_);
+    const std::size_t readSizes[] = {std::uniform_int_distribution<std::size_t>(1, 9)(random_),
+                                     std::uniform_int_distribution<std::size_t>(10, 200)(random_),
+                                     1 << 16};
+    options.readSize = readSizes[trial % 3];
+    options.pieceSize = std::uniform_int_distribution<std::size_t>(1, 300)(random_);
     std::vector<Input> inputs;
     std::vector<std::size_t> positions(files.size(), 0);
     for (std::size_t f = 0; f < files.size(); ++f) {
@@ -172,6 +183,54 @@ TEST_F(StreamTest, SquarePairsAcrossEveryPieceBoundary) {
     stream.Finish(out);
     result += out;
     EXPECT_EQ(result, expected) << "pieces of " << cut;
+  }
+}
+
+// A malformed byte anywhere in a long Cyrillic text is found at the first byte of the bad
+// sequence, however the text is read: a lead byte that lost its continuation, or the byte
+// itself.
+TEST_F(StreamTest, MalformedUtf8IsFoundAtItsOffset) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += i % 7 == 6 ? " " : "ж";
+  struct Damage {
+    std::string bytes;
+    int shift;  // where the error is reported, from the damaged byte
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto original = static_cast<unsigned char>(text[at]);
+    const bool continuation = (original & 0xC0) == 0x80, lead = original >= 0xC0;
+    std::vector<Damage> damages = {{"\xFF", continuation ? -1 : 0},
+                                   {"\xC1", continuation ? -1 : 0},
+                                   {"\xE0", continuation ? -1 : 0}};
+    if (!continuation) damages.push_back({"\x80", 0});
+    if (lead) damages.push_back({"a", 1});  // the continuation is left alone
+    if (continuation) damages.push_back({"a", -1});
+    for (const Damage& damage : damages) {
+      std::string bytes = text;
+      bytes.replace(at, 1, damage.bytes);
+      for (const std::size_t readSize : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
+        std::vector<Input> inputs;
+        std::size_t position = 0;
+        inputs.push_back({"t.txt", [&](char* buffer, std::size_t n) {
+                            const std::size_t take = std::min(n, bytes.size() - position);
+                            bytes.copy(buffer, take, position);
+                            position += take;
+                            return take;
+                          }});
+        StreamOptions options;
+        options.readSize = readSize;
+        try {
+          StreamCipher(inputs, options, {CipherKind::Atbash, Operation::Encrypt, u""},
+                       [](std::string_view) {});
+          ADD_FAILURE() << "accepted damage at " << at;
+        } catch (const Error& error) {
+          EXPECT_EQ(std::string(error.what()),
+                    "\"t.txt\": not valid UTF-8 text at byte " +
+                        std::to_string(static_cast<long>(at) + damage.shift))
+              << "damage " << testing::PrintToString(damage.bytes) << " at " << at;
+        }
+      }
+    }
   }
 }
 
