@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make dpkg-dev
+  libicu-dev
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libbenchmark-dev
   clang-format clang libclang-rt-14-dev
