@@ -37,32 +37,8 @@ struct CommandLine {
   std::vector<std::string> files;
 };
 
-// The command-line argument as 16-bit text; bytes that are not UTF-8 become U+FFFD.
-std::u16string FromArgument(const std::string& text) {
-  std::u16string decoded;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    int length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    std::u16string unit;
-    if (length > 0 && i + static_cast<std::size_t>(length) <= text.size()) {
-      TextDecoder decoder(InputEncoding::Utf8, "");
-      try {
-        decoder.Feed(std::string_view(text).substr(i, static_cast<std::size_t>(length)), unit);
-        decoder.Finish(unit);
-      } catch (const Error&) {
-        unit.clear();
-      }
-    }
-    if (unit.empty()) {
-      decoded.push_back(u'\uFFFD');
-      ++i;
-    } else {
-      decoded += unit;
-      i += static_cast<std::size_t>(length);
-    }
-  }
-  return decoded;
-}
+// The command-line argument as 16-bit text; a byte that is not UTF-8 becomes U+FFFD.
+std::u16string FromArgument(const std::string& text) { return DecodeUtf8Leniently(text); }
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
@@ -96,15 +72,10 @@ CipherKind ParseCipher(const std::string& name) {
 }
 
 std::size_t ParseTop(const std::string& text) {
-  std::size_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9' || value > 6006) break;
-    value = value * 10 + static_cast<std::size_t>(c - '0');
-  }
-  if (text.empty() || text.size() > 4 ||
-      text.find_first_not_of("0123456789") != std::string::npos || value == 0 || value > 6006) {
-    throw UsageError("--top needs a number from 1 to 6006");
-  }
+  const bool digits = !text.empty() && text.size() <= 4 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  const std::size_t value = digits ? std::stoul(text) : 0;
+  if (value < 1 || value > 6006) throw UsageError("--top needs a number from 1 to 6006");
   return value;
 }
 
