@@ -32,6 +32,9 @@ The old lighthouse keeper counted the ships that passed his rocky island.
 Мы читали книгу Treasure Island всем классом, и она понравилась каждому!
 Ёжик шёл по лесу; in the morning the fog lifted over the quiet river (1, 2, 3).
 Съешь же ещё этих мягких французских булок, да выпей чаю — 42 раза?
+Учитель написал на доске: "Veni, vidi, vici", и класс начал переводить.
+A quick brown fox jumps over the lazy dog; the dog does not mind at all.
+Широкая электрификация южных губерний даст мощный толчок подъёму хозяйства.
 TEXT
 size=$(wc -c <"$paragraph")
 head -c $((1023 - size)) /dev/zero | tr '\0' '.' >>"$paragraph"

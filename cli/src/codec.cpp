@@ -17,6 +17,7 @@ namespace tainor::cli {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
+CodecInstructions g_instructions = CodecInstructions::Best;
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -63,7 +64,7 @@ int SequenceLength(const unsigned char* p, std::size_t n) {
 
 bool HaveSsse3() {
   static const bool available = __builtin_cpu_supports("ssse3");
-  return available;
+  return available && g_instructions != CodecInstructions::Plain;
 }
 
 // For each set of the eight places that start a character, the byte shuffle that puts the
@@ -184,6 +185,114 @@ __attribute__((target("ssse3"))) std::size_t DecodeShortForms(const unsigned cha
   return i;
 }
 
+bool HaveAvx2() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available && g_instructions == CodecInstructions::Best;
+}
+
+// As DecodeShortForms, 32 bytes per step, checked all at once; stops at the first step
+// that holds anything else, for DecodeShortForms to go on. Needs 40 readable bytes per
+// step, and room for 32 units.
+__attribute__((target("avx2"))) std::size_t DecodeShortFormsWide(const unsigned char* p,
+                                                                 std::size_t n, char16_t*& out) {
+  const auto& shuffles = StartShuffles();
+  const auto& counts = SetCounts();
+  char16_t* o = out;
+  std::size_t i = 0;
+  unsigned carried = 0;
+  auto window = [&](std::size_t at) {  // bytes at..at+15, of which the first nine are used
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + at));
+  };
+  auto shuffle = [&](unsigned starts) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles[starts].data()));
+  };
+  while (i + 40 <= n) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    if (carried == 0 && _mm256_movemask_epi8(v) == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
+                          _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16),
+                          _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+      o += 32, i += 32;
+      continue;
+    }
+    const __m256i top = _mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xC0)));
+    const __m256i fromC2 = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(0xC2)));
+    const __m256i lead = _mm256_cmpeq_epi8(_mm256_min_epu8(fromC2, _mm256_set1_epi8(0x1D)), fromC2);
+    const auto continuations = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(top, _mm256_set1_epi8(static_cast<char>(0x80)))));
+    const auto leads = static_cast<std::uint32_t>(_mm256_movemask_epi8(lead));
+    const auto others = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(
+        lead, _mm256_cmpeq_epi8(top, _mm256_set1_epi8(static_cast<char>(0xC0))))));
+    if (others != 0 || continuations != ((leads << 1) | carried)) break;
+    const std::uint32_t starts = ~continuations;
+    const unsigned s0 = starts & 0xFF, s1 = starts >> 8 & 0xFF, s2 = starts >> 16 & 0xFF,
+                   s3 = starts >> 24;
+    for (int half = 0; half < 2; ++half) {
+      const unsigned a = half == 0 ? s0 : s2, b = half == 0 ? s1 : s3;
+      const std::size_t at = half == 0 ? 0 : 16;
+      const __m256i bytes = _mm256_set_m128i(window(at + 8), window(at));
+      const __m256i gathered = _mm256_shuffle_epi8(bytes, _mm256_set_m128i(shuffle(b), shuffle(a)));
+      const __m256i first = _mm256_and_si256(gathered, _mm256_set1_epi16(0x00FF));
+      const __m256i two = _mm256_or_si256(
+          _mm256_slli_epi16(_mm256_and_si256(gathered, _mm256_set1_epi16(0x1F)), 6),
+          _mm256_and_si256(_mm256_srli_epi16(gathered, 8), _mm256_set1_epi16(0x3F)));
+      const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(gathered, _mm256_set1_epi16(0x80)),
+                                               _mm256_setzero_si256());
+      const __m256i units =
+          _mm256_or_si256(_mm256_and_si256(ascii, first), _mm256_andnot_si256(ascii, two));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(units));
+      o += counts[a];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_extracti128_si256(units, 1));
+      o += counts[b];
+    }
+    i += 32;
+    carried = leads >> 31;
+  }
+  if (carried != 0) --o, --i;  // its second byte is unchecked: leave that character
+  out = o;
+  return i;
+}
+
+// As EncodeShortForms, sixteen characters per step. Needs room for 32 bytes per step.
+__attribute__((target("avx2"))) std::size_t EncodeShortFormsWide(const char16_t* text,
+                                                                 std::size_t m,
+                                                                 unsigned char*& out) {
+  const auto& shuffles = PairShuffles();
+  const auto& counts = SetCounts();
+  unsigned char* o = out;
+  std::size_t k = 0;
+  while (k + 16 <= m) {
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + k));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i narrow = _mm256_cmpeq_epi16(
+        _mm256_and_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800))), zero);
+    if (static_cast<std::uint32_t>(_mm256_movemask_epi8(narrow)) != 0xFFFFFFFFu) break;
+    const __m256i one = _mm256_cmpeq_epi16(
+        _mm256_and_si256(u, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
+    const __m256i lead = _mm256_or_si256(_mm256_srli_epi16(u, 6), _mm256_set1_epi16(0xC0));
+    const __m256i first = _mm256_or_si256(_mm256_and_si256(one, u), _mm256_andnot_si256(one, lead));
+    const __m256i second =
+        _mm256_or_si256(_mm256_and_si256(u, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
+    const __m256i lanes = _mm256_or_si256(first, _mm256_slli_epi16(second, 8));
+    // The pairs of each half, in lane order (packs works within each 128-bit half).
+    const auto singles =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(one, zero)));
+    const unsigned low = ~singles & 0xFF, high = ~(singles >> 16) & 0xFF;
+    const __m256i pick =
+        _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles[high].data())),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles[low].data())));
+    const __m256i bytes = _mm256_shuffle_epi8(lanes, pick);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(bytes));
+    o += 8 + counts[low];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_extracti128_si256(bytes, 1));
+    o += 8 + counts[high];
+    k += 16;
+  }
+  out = o;
+  return k;
+}
+
 // Encodes characters below U+0800, eight per step; returns the characters taken. Needs
 // room for 16 bytes per step.
 __attribute__((target("ssse3"))) std::size_t EncodeShortForms(const char16_t* text, std::size_t m,
@@ -219,6 +328,8 @@ __attribute__((target("ssse3"))) std::size_t EncodeShortForms(const char16_t* te
 #endif
 
 }  // namespace
+
+void LimitCodecInstructions(CodecInstructions instructions) { g_instructions = instructions; }
 
 CodePage::CodePage(const std::string& name) : fromUnicode_(0x10000, -1) {
   UErrorCode status = U_ZERO_ERROR;
@@ -417,6 +528,7 @@ void TextDecoder::DecodeUtf8(std::string_view bytes, bool final, std::u16string&
   };
   while (i < n) {
 #ifdef TAINOR_CLI_SHORT_FORMS
+    if (HaveAvx2()) i += DecodeShortFormsWide(p + i, n - i, o);
     if (HaveSsse3()) i += DecodeShortForms(p + i, n - i, o);
 #endif
     // Eight bytes at a time while they are ASCII, or four two-byte forms (Cyrillic text).
@@ -584,6 +696,7 @@ void TextEncoder::Encode(std::u16string_view text, std::string& out) const {
     std::size_t k = 0;
     while (k < m) {
 #ifdef TAINOR_CLI_SHORT_FORMS
+      if (HaveAvx2()) k += EncodeShortFormsWide(text.data() + k, m - k, o);
       if (HaveSsse3()) k += EncodeShortForms(text.data() + k, m - k, o);
 #endif
       // Four characters at a time while they are ASCII, or all from U+0080 to U+07FF

@@ -43,6 +43,11 @@ class CodePage {
   std::vector<std::int16_t> fromUnicode_;
 };
 
+// Which instructions the UTF-8 codecs may use: the best the processor has (AVX2, else
+// SSSE3, else plain code), or fewer, so that tests can check every road gives the same.
+enum class CodecInstructions { Best, Ssse3, Plain };
+void LimitCodecInstructions(CodecInstructions instructions);
+
 // The code page that stands for the system's legacy one (a build setting, CP1251 by default).
 const std::string& LegacyCodePageName();
 

@@ -100,10 +100,13 @@ class StreamTest : public testing::Test {
 };
 
 TEST_F(StreamTest, EqualsProcessTextOnTheWholeTextForAnyCuts) {
+  const CodecInstructions instructions[] = {CodecInstructions::Best, CodecInstructions::Ssse3,
+                                            CodecInstructions::Plain};
   const CipherKind kinds[] = {CipherKind::Atbash, CipherKind::Caesar, CipherKind::KeyedCaesar,
                               CipherKind::Square};
   const char16_t* keys[] = {u"0", u"1", u"-7", u"6006", u"2147483647", u"$FFFFFFFF"};
-  for (int trial = 0; trial < 3000; ++trial) {
+  for (int trial = 0; trial < 6000; ++trial) {
+    LimitCodecInstructions(instructions[(trial / 96) % 3]);
     const CipherKind kind = kinds[trial % 4];
     const Operation operation = (trial / 4) % 2 == 0 ? Operation::Encrypt : Operation::Decrypt;
     const int encoding = (trial / 8) % 3;  // UTF-8, UTF-16LE, UTF-16BE
@@ -161,8 +164,10 @@ TEST_F(StreamTest, EqualsProcessTextOnTheWholeTextForAnyCuts) {
     }
     std::string written;
     StreamCipher(inputs, options, request, [&](std::string_view bytes) { written += bytes; });
-    ASSERT_EQ(written, expected) << "trial " << trial << ", read size " << options.readSize
-                                 << ", piece size " << options.pieceSize;
+    LimitCodecInstructions(CodecInstructions::Best);
+    ASSERT_EQ(written, expected) << "trial " << trial << ", instructions " << (trial / 96) % 3
+                                 << ", read size " << options.readSize << ", piece size "
+                                 << options.pieceSize;
   }
 }
 
@@ -196,42 +201,47 @@ TEST_F(StreamTest, MalformedUtf8IsFoundAtItsOffset) {
     std::string bytes;
     int shift;  // where the error is reported, from the damaged byte
   };
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const auto original = static_cast<unsigned char>(text[at]);
-    const bool continuation = (original & 0xC0) == 0x80, lead = original >= 0xC0;
-    std::vector<Damage> damages = {{"\xFF", continuation ? -1 : 0},
-                                   {"\xC1", continuation ? -1 : 0},
-                                   {"\xE0", continuation ? -1 : 0}};
-    if (!continuation) damages.push_back({"\x80", 0});
-    if (lead) damages.push_back({"a", 1});  // the continuation is left alone
-    if (continuation) damages.push_back({"a", -1});
-    for (const Damage& damage : damages) {
-      std::string bytes = text;
-      bytes.replace(at, 1, damage.bytes);
-      for (const std::size_t readSize : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
-        std::vector<Input> inputs;
-        std::size_t position = 0;
-        inputs.push_back({"t.txt", [&](char* buffer, std::size_t n) {
-                            const std::size_t take = std::min(n, bytes.size() - position);
-                            bytes.copy(buffer, take, position);
-                            position += take;
-                            return take;
-                          }});
-        StreamOptions options;
-        options.readSize = readSize;
-        try {
-          StreamCipher(inputs, options, {CipherKind::Atbash, Operation::Encrypt, u""},
-                       [](std::string_view) {});
-          ADD_FAILURE() << "accepted damage at " << at;
-        } catch (const Error& error) {
-          EXPECT_EQ(std::string(error.what()),
-                    "\"t.txt\": not valid UTF-8 text at byte " +
-                        std::to_string(static_cast<long>(at) + damage.shift))
-              << "damage " << testing::PrintToString(damage.bytes) << " at " << at;
+  for (const CodecInstructions instructions :
+       {CodecInstructions::Best, CodecInstructions::Ssse3, CodecInstructions::Plain}) {
+    LimitCodecInstructions(instructions);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      const auto original = static_cast<unsigned char>(text[at]);
+      const bool continuation = (original & 0xC0) == 0x80, lead = original >= 0xC0;
+      std::vector<Damage> damages = {{"\xFF", continuation ? -1 : 0},
+                                     {"\xC1", continuation ? -1 : 0},
+                                     {"\xE0", continuation ? -1 : 0}};
+      if (!continuation) damages.push_back({"\x80", 0});
+      if (lead) damages.push_back({"a", 1});  // the continuation is left alone
+      if (continuation) damages.push_back({"a", -1});
+      for (const Damage& damage : damages) {
+        std::string bytes = text;
+        bytes.replace(at, 1, damage.bytes);
+        for (const std::size_t readSize : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
+          std::vector<Input> inputs;
+          std::size_t position = 0;
+          inputs.push_back({"t.txt", [&](char* buffer, std::size_t n) {
+                              const std::size_t take = std::min(n, bytes.size() - position);
+                              bytes.copy(buffer, take, position);
+                              position += take;
+                              return take;
+                            }});
+          StreamOptions options;
+          options.readSize = readSize;
+          try {
+            StreamCipher(inputs, options, {CipherKind::Atbash, Operation::Encrypt, u""},
+                         [](std::string_view) {});
+            ADD_FAILURE() << "accepted damage at " << at;
+          } catch (const Error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "\"t.txt\": not valid UTF-8 text at byte " +
+                          std::to_string(static_cast<long>(at) + damage.shift))
+                << "damage " << testing::PrintToString(damage.bytes) << " at " << at;
+          }
         }
       }
     }
   }
+  LimitCodecInstructions(CodecInstructions::Best);
 }
 
 // The encoders hold back a high surrogate whose low half comes with the next piece.
