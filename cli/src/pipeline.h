@@ -35,8 +35,8 @@ struct StreamOptions {
   OutputEncoding to = OutputEncoding::Utf8;
   bool crlf = false;                // line breaks as the window makes them: CR LF
   bool utf8Mark = false;            // a byte-order mark before UTF-8 output
-  std::size_t readSize = 1 << 14;   // bytes per read
-  std::size_t pieceSize = 1 << 13;  // 16-bit characters gathered before a cipher call
+  std::size_t readSize = 1 << 17;   // bytes per read
+  std::size_t pieceSize = 1 << 16;  // 16-bit characters gathered before a cipher call
 };
 
 // Gives the text to ProcessText piece by piece so that the result equals ProcessText on

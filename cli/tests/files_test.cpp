@@ -143,11 +143,16 @@ TEST(Files, OutputFolderWithoutWriteAccess) {
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 
+// A short text, and a long one that the reading side is still decoding when the first
+// write fails: it stops too.
 TEST(Files, StandardOutputOnAFullDisk) {
-  const Outcome outcome = RunProgram(kCaesar, RunSettings().Input("abc").StdoutTo("/dev/full"));
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err,
-            "tainor-cli: Stream write error \"standard output\". No space left on device\n");
+  for (const std::size_t length : {std::size_t{3}, std::size_t{8} << 20}) {
+    const Outcome outcome =
+        RunProgram(kCaesar, RunSettings().Input(std::string(length, 'a')).StdoutTo("/dev/full"));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "tainor-cli: Stream write error \"standard output\". No space left on device\n");
+  }
 }
 
 }  // namespace
