@@ -1,9 +1,10 @@
 # Installs the build into a fresh folder and checks that tainor-cli and its man page land
 # where a shell and man look for them, and that the installed program runs.
-# Usage: cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DVERSION=<product version>
+# Usage: cmake -DBUILD_DIR=<build> -DCONFIG=<configuration> -DPREFIX=<empty folder>
+#              -DVERSION=<product version>
 #              -P check_install.cmake
 file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --config "${CONFIG}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")

@@ -1,8 +1,9 @@
 # Installs the build into a fresh folder and checks that the program, its icons, its
 # desktop entry and its AppStream metainfo land where a desktop looks for them.
-# Usage: cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -P check_install.cmake
+# Usage: cmake -DBUILD_DIR=<build> -DCONFIG=<configuration> -DPREFIX=<empty folder>
+#        -P check_install.cmake
 file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --config "${CONFIG}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")

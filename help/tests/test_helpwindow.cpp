@@ -13,8 +13,7 @@
 #include <QTextBlock>
 #include <memory>
 
-#include "offscreen.h"
-#include "tests/guitest.h"
+#include "guitest.h"
 #include "unit3.h"
 
 namespace {
@@ -340,5 +339,5 @@ class HelpWindowTest : public QObject {
   }
 };
 
-TAINOR_OFFSCREEN_TEST_MAIN(HelpWindowTest)
+GUITEST_MAIN(HelpWindowTest)
 #include "test_helpwindow.moc"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "buildinfo.h"
-#include "offscreen.h"
+#include "guitest.h"
 #include "unit2.h"
 #include "unit4.h"
 
@@ -131,5 +131,5 @@ class InfoWindowsTest : public QObject {
   }
 };
 
-TAINOR_OFFSCREEN_TEST_MAIN(InfoWindowsTest)
+GUITEST_MAIN(InfoWindowsTest)
 #include "test_infowindows.moc"

@@ -8,7 +8,7 @@
 #include <QtEndian>
 
 #include "appinfo.h"
-#include "offscreen.h"
+#include "guitest.h"
 
 namespace {
 
@@ -107,5 +107,5 @@ class ResourcesTest : public QObject {
   }
 };
 
-TAINOR_OFFSCREEN_TEST_MAIN(ResourcesTest)
+GUITEST_MAIN(ResourcesTest)
 #include "test_resources.moc"

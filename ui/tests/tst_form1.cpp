@@ -21,9 +21,9 @@
 #include <QWindow>
 
 #include "application.h"
+#include "form1controls.h"
 #include "guitest.h"
 #include "platform/memo.h"
-#include "ui_unit1.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -31,7 +31,7 @@
 
 namespace {
 
-Ui::TForm1& Ui1() { return *Form1->ui; }
+Form1Controls Ui1() { return Form1Controls(Form1); }
 
 QWidget* Client(QWidget* form) {
   auto* main = qobject_cast<QMainWindow*>(form);
@@ -119,11 +119,13 @@ class Form1Test : public QObject {
   void keyFilter();
   void keyFilterTakesRealCtrlVAndLeavesContextPaste();
   void conversionError();
-  void menuShowsSecondaryWindows();
   void secondaryWindowsBelongToTheMainWindow();
   void accessibleNames_data();
   void accessibleNames();
-  void secondaryWindowsOnlyHide();
+  void helpOpensAtIntroAndGoesBackToIt();
+  void aboutAndUsageOpenOnceAndClose_data();
+  void aboutAndUsageOpenOnceAndClose();
+  void allOpenWhileTheMainWindowWorks();
   void closingMainWindowEndsTheProgram_data();
   void closingMainWindowEndsTheProgram();
 };
@@ -301,7 +303,7 @@ void Form1Test::designFontsHaveCyrillic() {
 }
 
 void Form1Test::menu() {
-  Ui::TForm1& ui = Ui1();
+  const Form1Controls ui = Ui1();
   QCOMPARE(ui.MainMenu1->actions(),
            (QList<QAction*>{ui.N1->menuAction(), ui.N5, ui.N6->menuAction()}));
   QCOMPARE(ui.N1->actions(), (QList<QAction*>{ui.N2, ui.N3, ui.N4}));
@@ -348,7 +350,7 @@ void Form1Test::operationTexts() {
   QFETCH(bool, decrypt);
   QFETCH(QString, heading);
   QFETCH(QString, manual);
-  Ui::TForm1& ui = Ui1();
+  const Form1Controls ui = Ui1();
   decrypt ? ChooseDecrypt() : ChooseEncrypt();
   QCOMPARE(Operation, decrypt ? tainor::Operation::Decrypt : tainor::Operation::Encrypt);
   QVERIFY(ui.Panel1->isHidden() && !ui.Panel2->isHidden() && ui.Panel3->isHidden());
@@ -361,7 +363,7 @@ void Form1Test::operationTexts() {
 }
 
 void Form1Test::sourcePanel() {
-  Ui::TForm1& ui = Ui1();
+  const Form1Controls ui = Ui1();
   ChooseDecrypt();
   ClickRadio(ui.RadioButton2);
   QVERIFY(!ui.Button3->isHidden());
@@ -414,7 +416,7 @@ void Form1Test::typicalRoad() {
   QFETCH(int, cipher);
   QFETCH(QString, key);
   QFETCH(QString, text);
-  Ui::TForm1& ui = Ui1();
+  const Form1Controls ui = Ui1();
   const auto kind = static_cast<tainor::CipherKind>(cipher);
   const QString encrypted = QString::fromStdU16String(tainor::ProcessText(
       text.toStdU16String(), kind, tainor::Operation::Encrypt, key.toStdU16String()));
@@ -490,7 +492,7 @@ void Form1Test::enablingRules() {
   QFETCH(bool, keyBox);
   QFETCH(QString, key);
   QFETCH(bool, ready);
-  Ui::TForm1& ui = Ui1();
+  const Form1Controls ui = Ui1();
   ToProcessingPanel();
   for (const QString& step : steps.split(u'|')) {
     const QString verb = step.section(u' ', 0, 0);
@@ -522,7 +524,7 @@ void Form1Test::enablingRules() {
 }
 
 void Form1Test::outputReplacesEarlierResult() {
-  Ui::TForm1& ui = Ui1();
+  const Form1Controls ui = Ui1();
   ToProcessingPanel();
   Type(ui.Memo1, QStringLiteral(" "));
   Pick(0);
@@ -559,7 +561,7 @@ void Form1Test::workReset_data() {
 void Form1Test::workReset() {
   QFETCH(int, way);
   QFETCH(QString, heading);
-  Ui::TForm1& ui = Ui1();
+  const Form1Controls ui = Ui1();
   ToProcessingPanel();
   Type(ui.Memo1, QStringLiteral("текст"));
   Pick(2);
@@ -636,7 +638,7 @@ void Form1Test::keyFilter_data() {
 void Form1Test::keyFilter() {
   QFETCH(QTestEventList, keys);
   QFETCH(QString, key);
-  Ui::TForm1& ui = Ui1();
+  const Form1Controls ui = Ui1();
   ToProcessingPanel();
   Type(ui.Memo1, QStringLiteral("abc"));
   Pick(2);
@@ -647,7 +649,7 @@ void Form1Test::keyFilter() {
 }
 
 void Form1Test::keyFilterTakesRealCtrlVAndLeavesContextPaste() {
-  Ui::TForm1& ui = Ui1();
+  const Form1Controls ui = Ui1();
   ToProcessingPanel();
   Type(ui.Memo1, QStringLiteral("abc"));
   Pick(2);
@@ -669,7 +671,7 @@ void Form1Test::keyFilterTakesRealCtrlVAndLeavesContextPaste() {
 }
 
 void Form1Test::conversionError() {
-  Ui::TForm1& ui = Ui1();
+  const Form1Controls ui = Ui1();
   ToProcessingPanel();
   Type(ui.Memo1, QStringLiteral("abc"));
   Pick(2);
@@ -703,27 +705,10 @@ void Form1Test::conversionError() {
   QCOMPARE(tainor::MemoText(ui.memo2), QStringLiteral("cde"));
 }
 
-void Form1Test::menuShowsSecondaryWindows() {
-  Ui::TForm1& ui = Ui1();
-  ClickMenu(ui.N5);
-  QVERIFY(Form3->isVisible());
-  ClickMenu(ui.N5);  // already open: stays open
-  QVERIFY(Form3->isVisible());
-  ClickMenu(ui.N6->menuAction(), ui.N7);
-  QVERIFY(Form4->isVisible());
-  ClickMenu(ui.N6->menuAction(), ui.N8);
-  QVERIFY(Form2->isVisible());
-  // The main window stays as it was and usable.
-  QVERIFY(!ui.Panel1->isHidden());
-  QVERIFY(Form1->isVisible());
-  ChooseEncrypt();
-  QVERIFY(!ui.Panel2->isHidden());
-}
-
 // The three secondary windows belong to the main window: on X11 Qt writes the hint
 // that keeps a window in front of its owner only for dialogs.
 void Form1Test::secondaryWindowsBelongToTheMainWindow() {
-  Ui::TForm1& ui = Ui1();
+  const Form1Controls ui = Ui1();
   ClickMenu(ui.N6->menuAction(), ui.N7);
   ClickMenu(ui.N6->menuAction(), ui.N8);
   ClickMenu(ui.N5);
@@ -779,15 +764,102 @@ void Form1Test::accessibleNames() {
   QCOMPARE(labels, label.isEmpty() ? QStringList() : QStringList{label});
 }
 
-void Form1Test::secondaryWindowsOnlyHide() {
+namespace {
+
+QList<int> VisibleHelpBoxes(const char* kind, int count) {
+  QList<int> visible;
+  for (int n = 1; n <= count; ++n) {
+    auto* box = Form3->findChild<QWidget*>(QStringLiteral("%1%2").arg(kind).arg(n));
+    if (box->isVisible()) visible << n;
+  }
+  return visible;
+}
+
+void ExpectIntro() {
+  QVERIFY(Form3->isVisible());
+  QCOMPARE(VisibleHelpBoxes("Memo", 13), QList<int>{1});
+  QCOMPARE(VisibleHelpBoxes("Image", 12), QList<int>{});
+}
+
+int VisibleWindowsNamed(const QString& name) {
+  int count = 0;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible() && window->objectName() == name) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+// "Справка" opens the help at its intro, and goes back to it when chosen again; closing
+// only hides the window.
+void Form1Test::helpOpensAtIntroAndGoesBackToIt() {
   QPointer<QWidget> help = Form3;
-  ClickMenu(Ui1().N5);
+  QVERIFY(!Form2->isVisible() && !Form3->isVisible() && !Form4->isVisible());
+  guitest::ClickMenu(Form1, "N5");
+  QVERIFY(QTest::qWaitForWindowExposed(Form3));
+  ExpectIntro();
+
+  // A topic, then "Справка" again while the window is open: back at the intro.
+  guitest::ClickMenu(Form3, "Jg1", "N10");
+  QCOMPARE(VisibleHelpBoxes("Memo", 13), QList<int>{12});
+  const QPoint place = Form3->pos();
+  guitest::ClickMenu(Form1, "N5");
+  ExpectIntro();
+  QCOMPARE(Form3->pos(), place);
+
+  // Closed on a topic, opened again: the intro.
+  guitest::ClickMenu(Form3, "TAINOR1");
   QVERIFY(Form3->close());
   QVERIFY(help);
   QVERIFY(!Form3->isVisible());
   QVERIFY(Form1->isVisible());
-  ClickMenu(Ui1().N5);
-  QVERIFY(Form3->isVisible());
+  guitest::ClickMenu(Form1, "N5");
+  ExpectIntro();
+}
+
+void Form1Test::aboutAndUsageOpenOnceAndClose_data() {
+  QTest::addColumn<QString>("item");
+  QTest::addColumn<QString>("window");
+  QTest::newRow("Авторство") << "N8"
+                             << "Form2";
+  QTest::newRow("Использование") << "N7"
+                                 << "Form4";
+}
+
+void Form1Test::aboutAndUsageOpenOnceAndClose() {
+  QFETCH(QString, item);
+  QFETCH(QString, window);
+  QWidget* form = window == "Form2" ? static_cast<QWidget*>(Form2) : Form4;
+  guitest::ClickMenu(Form1, "N6", item);
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  const QPoint place = form->pos();
+  guitest::ClickMenu(Form1, "N6", item);
+  QCOMPARE(VisibleWindowsNamed(window), 1);
+  QCOMPARE(form->pos(), place);
+
+  QTest::mouseClick(form->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+  QVERIFY(!form->isVisible());
+  QVERIFY(Form1->isVisible());
+  guitest::ClickMenu(Form1, "N6", item);
+  QVERIFY(form->isVisible());
+}
+
+void Form1Test::allOpenWhileTheMainWindowWorks() {
+  guitest::ClickMenu(Form1, "N5");
+  guitest::ClickMenu(Form1, "N6", "N8");
+  guitest::ClickMenu(Form1, "N6", "N7");
+  QVERIFY(Form2->isVisible() && Form3->isVisible() && Form4->isVisible());
+  QVERIFY(!QApplication::activeModalWidget());
+
+  // The main window still takes its menu; nothing of it changed by the three windows.
+  const Form1Controls ui = Ui1();
+  QVERIFY(ui.Panel1->isVisible());
+  ChooseEncrypt();
+  QVERIFY(ui.Panel2->isVisible());
+  QVERIFY(!ui.Panel1->isVisible());
+  QCOMPARE(ui.Label4->text(), QStringLiteral("Шифровка"));
+  QVERIFY(Form2->isVisible() && Form3->isVisible() && Form4->isVisible());
 }
 
 void Form1Test::closingMainWindowEndsTheProgram_data() {
@@ -799,9 +871,10 @@ void Form1Test::closingMainWindowEndsTheProgram_data() {
 void Form1Test::closingMainWindowEndsTheProgram() {
   QFETCH(bool, menu);
   QTimer::singleShot(0, [menu] {
-    Form2->show();
-    Form3->show();
-    Form4->show();
+    guitest::ClickMenu(Form1, "N5");
+    guitest::ClickMenu(Form3, "N1", "N9");  // the help on a topic
+    guitest::ClickMenu(Form1, "N6", "N8");
+    guitest::ClickMenu(Form1, "N6", "N7");
     if (menu) {
       ClickMenu(Ui1().N1->menuAction(), Ui1().N4);
     } else {

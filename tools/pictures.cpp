@@ -38,8 +38,9 @@
 
 #include "appinfo.h"
 #include "application.h"
+#include "form1controls.h"
 #include "platform/memo.h"
-#include "ui_unit1.h"
+#include "testenv.h"
 #include "unit1.h"
 
 namespace {
@@ -149,7 +150,7 @@ QWidget* VisiblePopup(const char* className) {
 // --- Main window -------------------------------------------------------------------------
 
 void MainWindowPictures() {
-  Ui::TForm1& ui = *Form1->ui;
+  const Form1Controls ui(Form1);
   Form1->show();
   Settle();
   const QString caption = Form1->windowTitle();
@@ -616,7 +617,7 @@ bool SameAsCommitted(const QDir& made, const QDir& committed) {
 }
 
 int main(int argc, char* argv[]) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  testenv::UseOffscreenUnlessTold();
   // The dates and sizes in the file dialogs as a Russian desktop writes them, whatever
   // this machine's own settings and time zone.
   qputenv("LC_ALL", "ru_RU.UTF-8");

@@ -35,17 +35,17 @@
 #include "application.h"
 #include "files/textcodec.h"
 #include "files/textfiles.h"
+#include "form1controls.h"
+#include "guitest.h"
 #include "platform/memo.h"
 #include "tainor/engine.h"
-#include "tests/guitest.h"
-#include "ui_unit1.h"
 #include "unit1.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-Ui::TForm1& Ui1() { return *Form1->ui; }
+Form1Controls Ui1() { return Form1Controls(Form1); }
 
 using guitest::Click;
 using guitest::ClickRadio;
@@ -56,11 +56,7 @@ void ClickMenu(QAction* item) { guitest::ClickMenu(Ui1().MainMenu1, Ui1().N1->me
 void Pick(int index) { guitest::Pick(Ui1().ComboBox1, index); }
 
 // The dialogs answer with this path, as if the user had picked it.
-void AnswerDialogs(const QString& path) {
-  tainor::FileDialog::TestAnswer = [path](const tainor::FileDialog&) {
-    return std::optional<QString>(path);
-  };
-}
+void AnswerDialogs(const QString& path) { guitest::FileDialogAnswers::Answer(path); }
 
 // The menu item of the direction, "Извлечь информацию из файла", "Обзор" on the path.
 void ChooseSourceFile(QAction* direction, const QString& path) {
@@ -224,7 +220,7 @@ int RunChild(int argc, char** argv) {
   } else {
     return 7;
   }
-  tainor::FileDialog::TestAnswer = nullptr;
+  guitest::FileDialogAnswers::Stop();
   tainor::DestroyForms();
 
   QByteArray report;
@@ -288,7 +284,7 @@ void DrillsTest::init() {
 }
 
 void DrillsTest::cleanup() {
-  tainor::FileDialog::TestAnswer = nullptr;
+  guitest::FileDialogAnswers::Stop();
   tainor::DestroyForms();
 }
 
@@ -501,8 +497,8 @@ void DrillsTest::fullInputBoxThroughEveryCipher() {
 
 int main(int argc, char** argv) {
   // English system texts and no display, whoever runs the drills.
-  qputenv("LC_ALL", "C.UTF-8");
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  testenv::UseEnglishSystemTexts();
+  testenv::UseOffscreenUnlessTold();
   if (argc > 1 && qstrcmp(argv[1], "--drill-child") == 0) return RunChild(argc, argv);
   QApplication app(argc, argv);
   DrillsTest test;

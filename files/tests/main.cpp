@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <clocale>
+
+#include "testenv.h"
 
 int main(int argc, char** argv) {
-  qputenv("LC_ALL", "C.UTF-8");
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::setlocale(LC_ALL, "C.UTF-8");
+  testenv::UseEnglishSystemTexts();
+  testenv::UseOffscreenUnlessTold();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
-#include <optional>
 
 class QWidget;
 
@@ -22,13 +20,7 @@ class FileDialog {
   // part of it.
   bool Execute();
 
-  Kind kind() const { return kind_; }
-
   QString FileName;
-
-  // Set by tests to answer in place of the user: the path to confirm, or nothing to
-  // cancel. Empty for the real dialog.
-  static inline std::function<std::optional<QString>(const FileDialog&)> TestAnswer;
 
  private:
   Kind kind_;

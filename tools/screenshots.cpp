@@ -1,11 +1,14 @@
 // Writes a PNG of each panel of the main window (and of the three other windows) into
 // the folder named on the command line, so the windows can be looked at without a
-// display. Drives the windows through their handlers, as a user would get there.
+// display. Drives the windows through their handlers, as a user would get there. Fails
+// when a picture is not of its window's designed size (the size its border fixes).
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,8 +16,9 @@
 #include <cstdio>
 
 #include "application.h"
+#include "form1controls.h"
 #include "platform/memo.h"
-#include "ui_unit1.h"
+#include "testenv.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -25,11 +29,18 @@ namespace {
 bool Save(QWidget* window, const QDir& folder, const QString& name) {
   QApplication::processEvents();
   const QString path = folder.filePath(name + QStringLiteral(".png"));
-  if (!window->grab().save(path)) {
+  const QPixmap picture = window->grab();
+  if (!picture.save(path)) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
   }
   std::printf("%s\n", qPrintable(path));
+  const QSize designed = window->minimumSize();
+  if (designed != window->maximumSize() || picture.deviceIndependentSize().toSize() != designed) {
+    std::fprintf(stderr, "%s is %dx%d, not of the designed size %dx%d\n", qPrintable(path),
+                 picture.width(), picture.height(), designed.width(), designed.height());
+    return false;
+  }
   return true;
 }
 
@@ -41,7 +52,7 @@ void Pick(QComboBox* list, int index) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  testenv::UseOffscreenUnlessTold();
   QApplication app(argc, argv);
   const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"));
   if (!folder.mkpath(QStringLiteral("."))) {
@@ -50,7 +61,7 @@ int main(int argc, char* argv[]) {
   }
   tainor::SetUpApplication(app);
   tainor::CreateForms();
-  Ui::TForm1& ui = *Form1->ui;
+  const Form1Controls ui(Form1);
   Form1->show();
 
   bool ok = Save(Form1, folder, QStringLiteral("form1-panel1-welcome"));

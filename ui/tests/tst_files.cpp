@@ -29,10 +29,10 @@
 
 #include "application.h"
 #include "files/textfiles.h"
+#include "form1controls.h"
+#include "guitest.h"
 #include "platform/memo.h"
 #include "support.h"
-#include "tests/guitest.h"
-#include "ui_unit1.h"
 #include "unit1.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -43,7 +43,7 @@ using tainor::testing::TempFolder;
 
 namespace {
 
-Ui::TForm1& Ui1() { return *Form1->ui; }
+Form1Controls Ui1() { return Form1Controls(Form1); }
 
 using guitest::Click;
 using guitest::ClickRadio;
@@ -62,7 +62,7 @@ void ToFileSource() {
 
 // The dialogs answer with this path, or cancel with nothing.
 void AnswerDialogs(std::optional<QString> path) {
-  tainor::FileDialog::TestAnswer = [path](const tainor::FileDialog&) { return path; };
+  guitest::FileDialogAnswers::Answer(std::move(path));
 }
 
 // "Обзор" answered with the path, then "Далее".
@@ -227,7 +227,7 @@ void FilesTest::init() {
 }
 
 void FilesTest::cleanup() {
-  tainor::FileDialog::TestAnswer = nullptr;
+  guitest::FileDialogAnswers::Stop();
   tainor::DestroyForms();
 }
 
@@ -451,12 +451,12 @@ void FilesTest::saveDialogReplacesWithoutAskingAndOffersAKeptName() {
   QCOMPARE(ReadBytes(target), QByteArray("zyx"));
   QCOMPARE(boxes.seen.count, 0);
 
-  // After a failure the dialog offers the same name again.
+  // After a failure the dialog offers the same name again: "a" stands for a.txt, a folder.
   Form1->SaveDialog1.FileName = folder.Path("a.txt");
-  AnswerDialogs(folder.Path("a.txt"));
+  AnswerDialogs(folder.Path("a"));
   Click(Ui1().Button4);
   QCOMPARE(boxes.seen.count, 1);
-  tainor::FileDialog::TestAnswer = nullptr;
+  guitest::FileDialogAnswers::Stop();
   seen = false;
   QString offered;
   WhenModal<QFileDialog>(
@@ -670,11 +670,13 @@ void FilesTest::exportAfterBackWritesAnEmptyFile() {
 void FilesTest::exportFailures_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("reason");
-  QTest::newRow("a folder of that name") << "a.txt"
+  // The dialog opens a folder whose name is typed; "a" stands for a.txt, a folder.
+  QTest::newRow("a folder of that name") << "a"
                                          << "Is a directory";
   QTest::newRow("a missing folder") << "none/out"
                                     << "No such file or directory";
-  QTest::newRow("a name too long") << QString(300, u'n') << "File name too long";
+  // The dialog takes a name of 255 bytes at most; ".txt" makes this one too long.
+  QTest::newRow("a name too long") << QString(253, u'n') << "File name too long";
   QTest::newRow("a file open elsewhere") << "open.txt"
                                          << "The file is in use by another program";
   // Held open by a reader, the pipe can be opened for writing; only its kind stops it.
@@ -736,8 +738,8 @@ void FilesTest::shortWriteKeepsTheFormerFile() {
 int main(int argc, char** argv) {
   // English system texts and no display, whoever runs the test, and a user settings folder
   // of the test's own, where a shared settings file would show up.
-  qputenv("LC_ALL", "C.UTF-8");
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  testenv::UseEnglishSystemTexts();
+  testenv::UseOffscreenUnlessTold();
   QTemporaryDir settings;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
   QApplication app(argc, argv);

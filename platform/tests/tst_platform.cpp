@@ -1,6 +1,6 @@
 // The thin layer over Qt: the error box, the one entry of every handler, and the event
 // rules (text change, user picks, radio buttons) on real widgets.
-#include <tainor/engine.h>
+#include <tainor/errors.h>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -76,7 +76,7 @@ void PlatformTest::errorBoxShowsTheHandlersError() {
   int steps = 0;
   tainor::RunHandler([&] {
     ++steps;
-    if (kind == 0) throw tainor::EConvertError(u"''абв'' is not a valid integer value");
+    if (kind == 0) throw tainor::Exception(u"''абв'' is not a valid integer value");
     throw std::runtime_error("bad thing");
   });
   QCOMPARE(steps, 1);  // what ran before the error stays done

@@ -205,12 +205,6 @@ class TextFileDialog : public QFileDialog {
 }  // namespace
 
 bool FileDialog::Execute() {
-  if (TestAnswer) {
-    const std::optional<QString> answer = TestAnswer(*this);
-    if (!answer) return false;
-    FileName = *answer;
-    return true;
-  }
   KeepSettingsWithinThisRun();
   TextFileDialog dialog(owner_);
   // Replacing an existing file asks nothing; no extension is added to a typed name.
