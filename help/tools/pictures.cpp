@@ -28,7 +28,7 @@
 #include <tainor/engine.h>
 
 #include "application.h"
-#include "platform/memo.h"
+#include "platform/textbox.h"
 #include "ui_unit1.h"
 #include "unit1.h"
 
@@ -168,7 +168,7 @@ void MainWindowPictures() {
   ui.Button1->click();
   const std::u16string codes = tainor::ProcessText(
       u"Встреча у школы в 15:00.", tainor::CipherKind::Square, tainor::Operation::Encrypt, u"");
-  tainor::SetMemoText(ui.Memo1, QString::fromStdU16String(codes));
+  ui.Memo1->setText(QString::fromStdU16String(codes));
   ui.ComboBox1->showPopup();
   Settle(150);
   QWidget* list = VisiblePopup("QComboBoxPrivateContainer");

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,7 +34,7 @@
 #include "application.h"
 #include "files/textcodec.h"
 #include "files/textfiles.h"
-#include "platform/memo.h"
+#include "platform/textbox.h"
 #include "tainor/engine.h"
 #include "tests/guitest.h"
 #include "ui_unit1.h"
@@ -127,8 +126,8 @@ Seen Observe(const std::function<void()>& step) {
     seen.boxes = boxes.seen.count;
     seen.boxText = boxes.seen.text;
   }
-  seen.memo1 = tainor::MemoText(Ui1().Memo1);
-  seen.memo2 = tainor::MemoText(Ui1().memo2);
+  seen.memo1 = Ui1().Memo1->text();
+  seen.memo2 = Ui1().memo2->text();
   seen.processingPanel = Ui1().Panel3->isVisible();
   seen.ready = Ui1().Label26->isVisible();
   seen.exported = Ui1().Label20->isVisible();
@@ -481,7 +480,7 @@ void DrillsTest::fullInputBoxThroughEveryCipher() {
                                             std::pair{Ui1().N3, tainor::Operation::Decrypt}}) {
     ChooseSourceFile(menuItem, path);
     Click(Ui1().Button1);
-    QCOMPARE(tainor::MemoText(Ui1().Memo1), text);
+    QCOMPARE(Ui1().Memo1->text(), text);
     // The keyed cipher last: leaving it empties the key box, which disables "Обработать".
     for (int kind : {0, 1, 3, 2}) {
       const Seen seen = Observe([kind] {

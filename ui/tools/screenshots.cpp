@@ -7,13 +7,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <cstdio>
 
 #include "application.h"
-#include "platform/memo.h"
+#include "platform/textbox.h"
 #include "ui_unit1.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -62,7 +61,7 @@ int main(int argc, char* argv[]) {
   ui.RadioButton1->click();
   ui.Button1->click();
   ok &= Save(Form1, folder, QStringLiteral("form1-panel3-empty"));
-  tainor::SetMemoText(ui.Memo1, QStringLiteral("Привет, мир!\r\nHello, world!"));
+  ui.Memo1->setText(QStringLiteral("Привет, мир!\r\nHello, world!"));
   Pick(ui.ComboBox1, 2);
   ui.Edit1->setText(QStringLiteral("7"));
   ui.Button6->click();
