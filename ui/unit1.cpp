@@ -154,11 +154,13 @@ void TForm1::Button5Click() {
 void TForm1::Button6Click() {
   const int cipher = ui->ComboBox1->currentIndex();
   if (cipher == -1) return;
-  const QString text = ui->Memo1->text();
+  const QString& text = ui->Memo1->text();
   if (text.isEmpty()) return;
   ui->Label26->show();
   ui->Button6->setEnabled(false);
   ui->Button4->setEnabled(true);
+  // Two copies of the text in all: into the engine's s (moved in) and out of it into
+  // the output box (which keeps the string it is given).
   const std::u16string result =
       tainor::ProcessText(text.toStdU16String(), static_cast<tainor::CipherKind>(cipher), Operation,
                           ui->Edit1->text().toStdU16String());

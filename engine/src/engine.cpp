@@ -50,9 +50,9 @@ std::string ToUtf8(const std::u16string& text) {
 Exception::Exception(std::u16string message)
     : message_(std::move(message)), utf8_(ToUtf8(message_)) {}
 
-std::u16string ProcessText(const std::u16string& text, CipherKind kind, Operation operation,
+std::u16string ProcessText(std::u16string text, CipherKind kind, Operation operation,
                            const std::u16string& keyText) {
-  s = text;
+  s = std::move(text);
   switch (kind) {
     case CipherKind::Atbash:
       AtbashCipher();
