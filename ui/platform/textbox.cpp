@@ -1105,6 +1105,8 @@ bool TextBox::event(QEvent* event) {
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {
+  // Typed characters in a row are one undo step; any other key ends it.
+  if (!isTypedText(event)) typingRun_ = false;
   // Backspace with Shift still deletes, as in Qt's boxes.
   if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
     if (!readOnly_) {
