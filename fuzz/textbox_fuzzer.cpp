@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tainor::fuzz;
   using tainor::TextBox;
+  // TEXTBOX_FUZZ_TRACE=1 prints every step, for replaying a finding.
+  static const bool trace = qEnvironmentVariableIsSet("TEXTBOX_FUZZ_TRACE");
   Bytes in{data, size};
   TextBox& box = TheBox();
   const int columns = 1 + in.Next() % 16;
@@ -228,7 +231,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int length = in.Next() % 64;
   for (int i = 0; i < length && !in.Empty(); ++i)
     model.now.text += kPieces[in.Next() % kPieceCount];
-  box.setText(QString());
+  // Through a text no input makes, so that the box starts afresh (no undo history, the
+  // caret at the start) even when this input's text is the last one's.
+  box.setText(QStringLiteral("\x01"));
   box.setText(ToQString(model.now.text));
 
   int changes = 0;
@@ -387,6 +392,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       model.now.caret = box.cursorPosition();
       model.now.anchor = box.anchorPosition();
+    }
+    if (trace) {
+      std::fprintf(stderr, "step %d op %d: box \"%s\" %lld..%lld, model \"%s\" %lld..%lld\n", steps,
+                   op, qPrintable(box.text().toUtf8().toPercentEncoding(" ")),
+                   static_cast<long long>(box.anchorPosition()),
+                   static_cast<long long>(box.cursorPosition()),
+                   qPrintable(ToQString(model.now.text).toUtf8().toPercentEncoding(" ")),
+                   static_cast<long long>(model.now.anchor),
+                   static_cast<long long>(model.now.caret));
     }
     FUZZ_CHECK(BoxText(box) == model.now.text);
     FUZZ_CHECK(box.cursorPosition() == model.now.caret);
