@@ -102,6 +102,9 @@ textbox = [
                                                SELECT, 0, 50, DELETE, UNDO, REDO, LAYOUT, 1]),
     bytes([1, 10, 16, 17, 15, 9, 10, 11, 8, 9, 10, 11, RIGHT, RIGHT, RIGHT, RIGHT, BACKSPACE,
            BACKSPACE, DELETE, DELETE, RETURN, RETURN, UNDO, UNDO, UNDO, REDO, REDO]),
+    # A blank typed at the start of a line changed the breaks two lines above it (a wide
+    # character that did not fit there began the line after next).
+    bytes.fromhex("110a10110f090a14080b070f070702036903140001020310"),
 ]
 
 

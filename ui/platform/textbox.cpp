@@ -327,9 +327,12 @@ std::vector<qsizetype> TextBox::freshLineStarts() const {
 }
 
 // After text_[position, position + removed) became `inserted` units: a line's breaks
-// depend only on its start and the text after it, so wrapping starts again at the line
-// before the edited one and stops as soon as a line starts where an old one did, in the
-// text after the edit; the old lines from there on only shift.
+// depend only on its start and the text after it, up to the character that did not fit,
+// which is at the latest the first character of the line after next (with its low
+// surrogate). So wrapping starts again two lines before the edited one if the edit is at
+// most one unit into its line, else one line before,
+// and stops as soon as a line starts where an old one did, in the text after the edit;
+// the old lines from there on only shift.
 void TextBox::relayout(qsizetype position, qsizetype removed, qsizetype inserted) {
   if (layoutDirty_ || laidOutWidth_ != wrapWidth()) {
     layoutDirty_ = true;
@@ -338,7 +341,7 @@ void TextBox::relayout(qsizetype position, qsizetype removed, qsizetype inserted
   const qsizetype delta = inserted - removed;
   const qsizetype n = text_.size();
   qsizetype k = std::upper_bound(lines_.begin(), lines_.end(), position) - lines_.begin() - 1;
-  if (k > 0) --k;
+  k = std::max<qsizetype>(0, k - (position - lines_[k] <= 1 ? 2 : 1));
   const qsizetype oldEnd = position + removed;
   const qsizetype newEnd = position + inserted;
   size_t j = std::lower_bound(lines_.begin(), lines_.end(), oldEnd) - lines_.begin();
