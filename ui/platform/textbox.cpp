@@ -169,8 +169,16 @@ class TextBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterf
     return all.mid(start, end - start);
   }
   int characterCount() const override { return static_cast<int>(box()->text().size()); }
-  QRect characterRect(int) const override { return QRect(); }
-  int offsetAtPoint(const QPoint&) const override { return -1; }
+  QRect characterRect(int offset) const override {
+    const QRect at = box()->characterRectangle(offset);
+    if (at.isEmpty()) return at;
+    return QRect(box()->viewport()->mapToGlobal(at.topLeft()), at.size());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    const QPoint at = box()->viewport()->mapFromGlobal(point);
+    if (!box()->viewport()->rect().contains(at)) return -1;
+    return static_cast<int>(box()->positionAtPoint(at));
+  }
   void scrollToSubstring(int start, int) override { box()->setCursorPosition(start); }
   QString attributes(int offset, int* start, int* end) const override {
     *start = *end = offset;
@@ -482,6 +490,22 @@ qsizetype TextBox::hit(QPoint point, bool* atEnd) const {
   const qsizetype line =
       std::clamp<qsizetype>(top_ + row, 0, static_cast<qsizetype>(lines_.size()) - 1);
   return positionAt(line, point.x() - kMargin, atEnd);
+}
+
+QRect TextBox::characterRectangle(qsizetype position) const {
+  if (position < 0 || position >= text_.size()) return QRect();
+  const qsizetype line = lineOf(position);
+  if (line < top_ || line >= top_ + visibleLines() + 1) return QRect();
+  const double left = xOf(line, position);
+  const double right = xOf(line, nextCharacter(position));
+  const int y = kMargin + static_cast<int>(line - top_) * lineHeight();
+  const int x = kMargin + static_cast<int>(std::floor(left));
+  return QRect(x, y, std::max(1, static_cast<int>(std::ceil(right - left))), lineHeight());
+}
+
+qsizetype TextBox::positionAtPoint(QPoint viewportPoint) const {
+  bool atEnd = false;
+  return hit(viewportPoint, &atEnd);
 }
 
 // ---- characters and words ------------------------------------------------------------

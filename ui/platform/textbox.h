@@ -74,6 +74,10 @@ class TextBox : public QAbstractScrollArea {
   qsizetype lineStart(qsizetype line) const;
   qsizetype lineOfCursor() const;
   qsizetype firstVisibleLine() const { return top_; }
+  // Where a character is painted, in the viewport's coordinates (empty when it is not in
+  // view), and the position nearest to a point there.
+  QRect characterRectangle(qsizetype position) const;
+  qsizetype positionAtPoint(QPoint viewportPoint) const;
   // The line starts a layout of the whole text from scratch gives (for checking).
   std::vector<qsizetype> freshLineStarts() const;
   std::vector<qsizetype> lineStarts() const;

@@ -486,6 +486,11 @@ void TextBoxTest::accessibleText() {
   text->selection(0, &start, &end);
   QCOMPARE(start, 1);
   QCOMPARE(end, 4);
+  // Places on the screen and back, for magnifiers and pointer reading.
+  const QRect c = text->characterRect(4);
+  QVERIFY(!c.isEmpty());
+  QCOMPARE(text->offsetAtPoint(QPoint(c.left() + 1, c.center().y())), 4);
+  QVERIFY(text->characterRect(5).left() > c.left());
   QVERIFY(accessible->state().multiLine);
   QVERIFY(accessible->state().editable);
 }
