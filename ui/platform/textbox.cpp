@@ -98,15 +98,17 @@ struct TextBox::Metrics {
     tabStop = std::max(1.0, 8 * fm.averageCharWidth());
   }
   float Of(char16_t c) {
-    float& a = advance[c];
-    if (a < 0) {
-      const quint8 kind = Kinds()[c];
-      const QChar ch(c);
-      const bool zeroWidth =
-          kind == kBreak || (kind == kMark && ch.category() != QChar::Mark_SpacingCombining);
-      a = zeroWidth ? 0.0f : static_cast<float>(fm.horizontalAdvance(ch));
-    }
-    return a;
+    const float a = advance[c];
+    return a >= 0 ? a : Measure(c);
+  }
+  // The first time a character is met.
+  [[gnu::noinline]] float Measure(char16_t c) {
+    const quint8 kind = Kinds()[c];
+    const QChar ch(c);
+    const bool zeroWidth =
+        kind == kBreak || (kind == kMark && ch.category() != QChar::Mark_SpacingCombining);
+    advance[c] = zeroWidth ? 0.0f : static_cast<float>(fm.horizontalAdvance(ch));
+    return advance[c];
   }
   float OfPair(char16_t high, char16_t low) {
     const char32_t code = QChar::surrogateToUcs4(high, low);
