@@ -13,8 +13,10 @@ cd "$(dirname "$0")/.."
 
 mode="${1:-short}"
 build=build/fuzz
-targets=(fuzz_process_text fuzz_str_to_int fuzz_decode_text)
+targets=(fuzz_process_text fuzz_str_to_int fuzz_decode_text fuzz_textbox)
 short_runs=200000
+# The text box drives a real widget: each input costs a thousand times more.
+declare -A runs_of=([fuzz_textbox]=3000)
 
 case "$mode" in
   short) ;;
@@ -36,8 +38,9 @@ for t in "${targets[@]}"; do
     # New inputs go to a scratch folder, so that every short run starts alike.
     work="$build/short/$t"
     rm -rf "$work" && mkdir -p "$work"
-    echo "== $t: $short_runs runs"
-    run=("$build/fuzz/$t" "${common[@]}" -runs="$short_runs" -seed=1 "$work" "$seeds")
+    runs="${runs_of[$t]:-$short_runs}"
+    echo "== $t: $runs runs"
+    run=("$build/fuzz/$t" "${common[@]}" -runs="$runs" -seed=1 "$work" "$seeds")
   else
     work="$build/corpus/$t"
     mkdir -p "$work"

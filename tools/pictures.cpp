@@ -39,7 +39,7 @@
 #include "appinfo.h"
 #include "application.h"
 #include "form1controls.h"
-#include "platform/memo.h"
+#include "platform/textbox.h"
 #include "testenv.h"
 #include "unit1.h"
 
@@ -180,7 +180,7 @@ void MainWindowPictures() {
   ui.Button1->click();
   const std::u16string codes = tainor::ProcessText(
       u"Встреча у школы в 15:00.", tainor::CipherKind::Square, tainor::Operation::Encrypt, u"");
-  tainor::SetMemoText(ui.Memo1, QString::fromStdU16String(codes));
+  ui.Memo1->setText(QString::fromStdU16String(codes));
   ui.ComboBox1->showPopup();
   Settle(150);
   QWidget* list = VisiblePopup("QComboBoxPrivateContainer");

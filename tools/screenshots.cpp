@@ -10,14 +10,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <cstdio>
 
 #include "application.h"
 #include "form1controls.h"
-#include "platform/memo.h"
+#include "platform/textbox.h"
 #include "testenv.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -73,7 +72,7 @@ int main(int argc, char* argv[]) {
   ui.RadioButton1->click();
   ui.Button1->click();
   ok &= Save(Form1, folder, QStringLiteral("form1-panel3-empty"));
-  tainor::SetMemoText(ui.Memo1, QStringLiteral("Привет, мир!\r\nHello, world!"));
+  ui.Memo1->setText(QStringLiteral("Привет, мир!\r\nHello, world!"));
   Pick(ui.ComboBox1, 2);
   ui.Edit1->setText(QStringLiteral("7"));
   ui.Button6->click();

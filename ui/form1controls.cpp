@@ -7,9 +7,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include "platform/textbox.h"
 
 namespace {
 

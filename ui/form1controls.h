@@ -10,10 +10,13 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QWidget;
+
+namespace tainor {
+class TextBox;
+}
 
 struct Form1Controls {
   // The controls of `form`, a TForm1; a control missing from it is a fatal error.
@@ -59,8 +62,8 @@ struct Form1Controls {
   QLabel* Label18;
   QLabel* Label20;
   QLabel* Label26;
-  QPlainTextEdit* Memo1;
-  QPlainTextEdit* memo2;
+  tainor::TextBox* Memo1;
+  tainor::TextBox* memo2;
   QComboBox* ComboBox1;
   QLineEdit* Edit1;
   QPushButton* Button4;

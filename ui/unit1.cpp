@@ -6,7 +6,7 @@
 #include "platform/events.h"
 #include "platform/forms.h"
 #include "platform/look.h"
-#include "platform/memo.h"
+#include "platform/textbox.h"
 #include "ui_unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -95,8 +95,8 @@ void TForm1::N8Click() { Form2->show(); }
 // Shared by "Шифровка", "Расшифровка" and "Назад". Emptying a non-empty input box
 // runs Memo1Change, which leaves "Обработать" disabled.
 void TForm1::WorkReset() {
-  tainor::SetMemoText(ui->Memo1, QString());
-  tainor::SetMemoText(ui->memo2, QString());
+  ui->Memo1->setText(QString());
+  ui->memo2->setText(QString());
   ui->Label26->hide();
   ui->Label20->hide();
   ui->Label14->hide();
@@ -154,20 +154,22 @@ void TForm1::Button5Click() {
 void TForm1::Button6Click() {
   const int cipher = ui->ComboBox1->currentIndex();
   if (cipher == -1) return;
-  const QString text = tainor::MemoText(ui->Memo1);
+  const QString& text = ui->Memo1->text();
   if (text.isEmpty()) return;
   ui->Label26->show();
   ui->Button6->setEnabled(false);
   ui->Button4->setEnabled(true);
+  // Two copies of the text in all: into the engine's s (moved in) and out of it into
+  // the output box (which keeps the string it is given).
   const std::u16string result =
       tainor::ProcessText(text.toStdU16String(), static_cast<tainor::CipherKind>(cipher), Operation,
                           ui->Edit1->text().toStdU16String());
-  tainor::SetMemoText(ui->memo2, QString::fromStdU16String(result));
+  ui->memo2->setText(QString::fromStdU16String(result));
 }
 
 void TForm1::ComboBox1Change() {
   const int cipher = ui->ComboBox1->currentIndex();
-  if (cipher != -1 && !ui->Memo1->document()->isEmpty()) ui->Button6->setEnabled(true);
+  if (cipher != -1 && !ui->Memo1->isEmpty()) ui->Button6->setEnabled(true);
   if (cipher == kKeyedCaesar) {
     ui->Edit1->setEnabled(true);
     ui->Label18->setEnabled(true);
@@ -181,8 +183,8 @@ void TForm1::ComboBox1Change() {
 }
 
 void TForm1::Edit1Change() {
-  const bool ready = ui->ComboBox1->currentIndex() != -1 && !ui->Memo1->document()->isEmpty() &&
-                     !ui->Edit1->text().isEmpty();
+  const bool ready =
+      ui->ComboBox1->currentIndex() != -1 && !ui->Memo1->isEmpty() && !ui->Edit1->text().isEmpty();
   ui->Button6->setEnabled(ready);
 }
 
@@ -191,7 +193,7 @@ void TForm1::Memo1Change() {
   ui->Label26->hide();
   if (cipher == kKeyedCaesar && !ui->Edit1->text().isEmpty()) ui->Button6->setEnabled(true);
   if (cipher != -1 && cipher != kKeyedCaesar) ui->Button6->setEnabled(true);
-  if (ui->Memo1->document()->isEmpty()) ui->Button6->setEnabled(false);
+  if (ui->Memo1->isEmpty()) ui->Button6->setEnabled(false);
 }
 
 // Only digits and backspace reach the key box while the keyed cipher is chosen;

@@ -6,9 +6,9 @@ namespace tainor {
 
 std::u16string s;
 
-std::u16string ProcessText(const std::u16string& text, CipherKind kind, Operation operation,
+std::u16string ProcessText(std::u16string text, CipherKind kind, Operation operation,
                            const std::u16string& keyText) {
-  s = text;
+  s = std::move(text);
   switch (kind) {
     case CipherKind::Atbash:
       AtbashCipher();

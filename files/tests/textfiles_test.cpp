@@ -117,14 +117,17 @@ TEST(LoadTextFile, RefusesTextLongerThanTheInputBoxHolds) {
       {"one character more", full + "a"},
       {"a lone LF that becomes CR LF", full.left(kMemoCapacity - 1) + "\n"},
       {"UTF-16", QByteArray("\xFF\xFE") + QByteArray(2 * kMemoCapacity + 2, 'a')},
-      // Far longer than any text that fits: refused before it is read to the end.
-      {"a huge file", QByteArray("\xEF\xBB\xBF") + QByteArray(8 * kMemoCapacity, 'a')},
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
     const QString path = folder.Write("long.txt", bytes);
     EXPECT_EQ(Outcome([&] { LoadTextFile(path); }), "Text exceeds memo capacity");
   }
+  // Far longer than any text that fits (a sparse file of zero bytes after the mark):
+  // refused before it is read to the end.
+  const QString huge = folder.Write("huge.txt", "\xEF\xBB\xBF");
+  ASSERT_TRUE(QFile::resize(huge, 8 * qint64{kMemoCapacity}));
+  EXPECT_EQ(Outcome([&] { LoadTextFile(huge); }), "Text exceeds memo capacity");
 }
 
 // Bytes this process has read so far, as the system counts them; -1 where it does not.

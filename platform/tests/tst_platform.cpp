@@ -3,16 +3,14 @@
 #include <tainor/errors.h>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTextCursor>
 #include <QWidget>
 #include <stdexcept>
 
 #include "guitest.h"
 #include "platform/errorbox.h"
 #include "platform/events.h"
-#include "platform/memo.h"
+#include "platform/textbox.h"
 
 class PlatformTest : public QObject {
   Q_OBJECT
@@ -94,16 +92,16 @@ void PlatformTest::errorBoxShowsTheHandlersError() {
 // A change handler that fails inside a statement of another handler ends that handler
 // right there, as if the statement itself had failed; one box shows it.
 void PlatformTest::nestedErrorEndsTheOuterHandler() {
-  QPlainTextEdit memo;
+  tainor::TextBox memo;
   tainor::OnTextChange(&memo, [] { throw tainor::Exception(u"change failed"); });
   guitest::BoxAnswerer answerer;
   bool afterTheStatement = false;
   tainor::RunHandler([&] {
-    tainor::SetMemoText(&memo, QStringLiteral("x"));
+    memo.setText(QStringLiteral("x"));
     afterTheStatement = true;
   });
   QVERIFY(!afterTheStatement);
-  QCOMPARE(tainor::MemoText(&memo), QStringLiteral("x"));
+  QCOMPARE(memo.text(), QStringLiteral("x"));
   QCOMPARE(answerer.seen.count, 1);
   QCOMPARE(answerer.seen.text, QStringLiteral("change failed."));
 }
@@ -125,72 +123,72 @@ void PlatformTest::memoKeepsEveryCharacter_data() {
 
 void PlatformTest::memoKeepsEveryCharacter() {
   QFETCH(QString, text);
-  QPlainTextEdit memo;
-  tainor::SetMemoText(&memo, text);
-  QCOMPARE(tainor::MemoText(&memo), text);
+  tainor::TextBox memo;
+  memo.setText(text);
+  QCOMPARE(memo.text(), text);
 }
 
 // A lone CR or LF of a result shows as a line break, like CR LF.
 void PlatformTest::memoShowsLoneBreaksAsLines() {
-  QPlainTextEdit memo;
-  tainor::SetMemoText(&memo, QStringLiteral("a\rb\nc\r\nd"));
-  QCOMPARE(memo.document()->blockCount(), 4);
-  QCOMPARE(memo.toPlainText(), QStringLiteral("a\nb\nc\nd"));
+  tainor::TextBox memo;
+  memo.resize(200, 100);
+  memo.setText(QStringLiteral("a\rb\nc\r\nd"));
+  QCOMPARE(memo.lineCount(), 4);
+  QCOMPARE(memo.lineStart(3), 7);
 }
 
 void PlatformTest::memoReadsEditedTextWithCrLf() {
-  QPlainTextEdit memo;
+  tainor::TextBox memo;
   memo.show();
   QTest::keyClicks(&memo, QStringLiteral("ab"));
   QTest::keyClick(&memo, Qt::Key_Return);
   QTest::keyClicks(&memo, QStringLiteral("c\u00a0d"));
-  QCOMPARE(tainor::MemoText(&memo), QStringLiteral("ab\r\nc\u00a0d"));
+  QCOMPARE(memo.text(), QStringLiteral("ab\r\nc\u00a0d"));
 
-  // Once the user edits a text with lone breaks, every line break reads as CR LF.
-  tainor::SetMemoText(&memo, QStringLiteral("a\rb"));
-  memo.moveCursor(QTextCursor::End);
+  // Lone breaks of a text stay what they are when the user edits elsewhere.
+  memo.setText(QStringLiteral("a\rb"));
+  QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClick(&memo, Qt::Key_X);
-  QCOMPARE(tainor::MemoText(&memo), QStringLiteral("a\r\nbx"));
+  QCOMPARE(memo.text(), QStringLiteral("a\rbx"));
 }
 
 void PlatformTest::memoChangeRunsOncePerRealChange() {
-  QPlainTextEdit memo;
+  tainor::TextBox memo;
   memo.show();
   int runs = 0;
   tainor::OnTextChange(&memo, [&] { ++runs; });
 
-  tainor::SetMemoText(&memo, QString());
+  memo.setText(QString());
   QCOMPARE(runs, 0);  // empty to empty
-  tainor::SetMemoText(&memo, QStringLiteral("abc\r\ndef"));
+  memo.setText(QStringLiteral("abc\r\ndef"));
   QCOMPARE(runs, 1);
-  tainor::SetMemoText(&memo, QStringLiteral("abc\r\ndef"));
+  memo.setText(QStringLiteral("abc\r\ndef"));
   QCOMPARE(runs, 1);  // the same text again
 
-  QTextCharFormat bold;
-  bold.setFontWeight(QFont::Bold);
-  QTextCursor all(memo.document());
-  all.select(QTextCursor::Document);
-  all.mergeCharFormat(bold);
-  QCOMPARE(runs, 1);  // a mere format change
-
-  memo.moveCursor(QTextCursor::End);
+  QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(&memo, QStringLiteral("gh"));
   QCOMPARE(runs, 3);  // each typed character
   QTest::keyClick(&memo, Qt::Key_Backspace);
   QCOMPARE(runs, 4);
-  memo.selectAll();
+  QTest::keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(&memo, Qt::Key_Z);  // replacing the selection is one change
   QCOMPARE(runs, 5);
-  QCOMPARE(tainor::MemoText(&memo), QStringLiteral("z"));
-  tainor::SetMemoText(&memo, QString());
+  QCOMPARE(memo.text(), QStringLiteral("z"));
+  QTest::keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&memo, Qt::Key_Z);  // the same character over itself: no change
+  QCOMPARE(runs, 5);
+  QTest::keyClick(&memo, Qt::Key_Right);
+  QTest::keyClick(&memo, Qt::Key_Delete);  // nothing after the caret
+  QCOMPARE(runs, 5);
+  memo.setText(QString());
   QCOMPARE(runs, 6);
 }
 
 void PlatformTest::memoChangeRunsInsideTheStatement() {
-  QPlainTextEdit memo;
+  tainor::TextBox memo;
   QStringList seen;
-  tainor::OnTextChange(&memo, [&] { seen << tainor::MemoText(&memo); });
-  tainor::SetMemoText(&memo, QStringLiteral("new\rtext"));
+  tainor::OnTextChange(&memo, [&] { seen << memo.text(); });
+  memo.setText(QStringLiteral("new\rtext"));
   seen << QStringLiteral("after");
   QCOMPARE(seen, (QStringList{QStringLiteral("new\rtext"), QStringLiteral("after")}));
 }

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,7 +36,7 @@
 #include "files/textfiles.h"
 #include "form1controls.h"
 #include "guitest.h"
-#include "platform/memo.h"
+#include "platform/textbox.h"
 #include "tainor/engine.h"
 #include "unit1.h"
 
@@ -123,8 +122,8 @@ Seen Observe(const std::function<void()>& step) {
     seen.boxes = boxes.seen.count;
     seen.boxText = boxes.seen.text;
   }
-  seen.memo1 = tainor::MemoText(Ui1().Memo1);
-  seen.memo2 = tainor::MemoText(Ui1().memo2);
+  seen.memo1 = Ui1().Memo1->text();
+  seen.memo2 = Ui1().memo2->text();
   seen.processingPanel = Ui1().Panel3->isVisible();
   seen.ready = Ui1().Label26->isVisible();
   seen.exported = Ui1().Label20->isVisible();
@@ -237,10 +236,11 @@ int RunChild(int argc, char** argv) {
 QByteArray RandomBytes(qsizetype size, std::uint64_t seed) {
   QByteArray bytes(size, Qt::Uninitialized);
   std::mt19937_64 random(seed);
+  char* out = bytes.data();  // one detach, not one per byte
   for (qsizetype i = 0; i < size; i += 8) {
     const std::uint64_t value = random();
     for (qsizetype k = 0; k < 8 && i + k < size; ++k)
-      bytes[i + k] = static_cast<char>(value >> 8 * k);
+      out[i + k] = static_cast<char>(value >> 8 * k);
   }
   return bytes;
 }
@@ -274,7 +274,7 @@ class DrillsTest : public QObject {
   void randomBytes();
   void keyOfAHundredThousandDigits_data();
   void keyOfAHundredThousandDigits();
-  void fullInputBoxThroughEveryCipher();
+  void longInputBoxThroughEveryCipher();
 };
 
 void DrillsTest::init() {
@@ -362,22 +362,22 @@ void DrillsTest::randomBytes_data() {
   QTest::addColumn<QByteArray>("mark");
   QTest::addColumn<qsizetype>("size");
   QTest::addColumn<QString>("error");  // empty: the text loads
-  constexpr qsizetype kHuge = 64 * 1024 * 1024;
   const QString tooLong = u"Text exceeds memo capacity."_s;
-  QTest::newRow("64 MiB, no mark") << QByteArray() << kHuge << tooLong;
-  QTest::newRow("64 MiB after FF FE") << QByteArray("\xFF\xFE") << kHuge << tooLong;
-  QTest::newRow("64 MiB after FE FF") << QByteArray("\xFE\xFF") << kHuge << tooLong;
-  QTest::newRow("64 MiB after EF BB BF") << QByteArray("\xEF\xBB\xBF") << kHuge << tooLong;
-  // Small enough to fit even if every character were a line break that doubles.
-  const qsizetype half = tainor::kMemoCapacity / 2;
-  QTest::newRow("half the capacity, no mark") << QByteArray() << half << QString();
-  QTest::newRow("the capacity in bytes after FF FE")
-      << QByteArray("\xFF\xFE") << tainor::kMemoCapacity << QString();
-  QTest::newRow("the capacity in bytes after FE FF")
-      << QByteArray("\xFE\xFF") << tainor::kMemoCapacity << QString();
-  QTest::newRow("half the capacity after EF BB BF")
-      << QByteArray("\xEF\xBB\xBF") << half
-      << u"Cannot open file \"%1\". The file is not valid UTF-8 text."_s;
+  const QString notUtf8 = u"Cannot open file \"%1\". The file is not valid UTF-8 text."_s;
+  // One character more than the capacity, at least.
+  const qsizetype beyond = tainor::kMemoCapacity + 1;
+  QTest::newRow("beyond the capacity, no mark") << QByteArray() << beyond << tooLong;
+  QTest::newRow("beyond the capacity after FF FE")
+      << QByteArray("\xFF\xFE") << 2 * beyond + 2 << tooLong;
+  QTest::newRow("beyond the capacity after FE FF")
+      << QByteArray("\xFE\xFF") << 2 * beyond + 2 << tooLong;
+  QTest::newRow("the capacity after EF BB BF") << QByteArray("\xEF\xBB\xBF") << beyond << notUtf8;
+  // A MiB loads whatever it holds.
+  constexpr qsizetype kMiB = 1024 * 1024;
+  QTest::newRow("a MiB, no mark") << QByteArray() << kMiB << QString();
+  QTest::newRow("a MiB after FF FE") << QByteArray("\xFF\xFE") << kMiB << QString();
+  QTest::newRow("a MiB after FE FF") << QByteArray("\xFE\xFF") << kMiB << QString();
+  QTest::newRow("a MiB after EF BB BF") << QByteArray("\xEF\xBB\xBF") << kMiB << notUtf8;
 }
 
 // A file of random bytes loads as its text or fails with a message, never anything
@@ -451,18 +451,19 @@ void DrillsTest::keyOfAHundredThousandDigits() {
   }
 }
 
-// The input box filled to the capacity from a file, then every cipher in both
-// directions: each result is the engine's for that text, the input box keeps its text,
-// and no error box comes.
-void DrillsTest::fullInputBoxThroughEveryCipher() {
-  // Lines of every alphabet and of characters in none, cut to the capacity exactly.
+// The input box filled with a long text from a file (the capacity itself is loaded in
+// the file tests), then every cipher in both directions: each result is the engine's
+// for that text, the input box keeps its text, and no error box comes.
+void DrillsTest::longInputBoxThroughEveryCipher() {
+  // Lines of every alphabet and of characters in none, cut to a Mi characters exactly.
+  constexpr qsizetype kLength = 1024 * 1024;
   const QString line =
       u"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя"
       u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
       u"1!`~3#№+5%-7&?9)]|<.'2@[{4$;=6^:8*}0(\\/,> \"_\t\u0404\u00E9\u4E2D"_s;
   QString text;
-  while (text.size() < tainor::kMemoCapacity) text += line + u"\r\n"_s;
-  text.truncate(tainor::kMemoCapacity);
+  while (text.size() < kLength) text += line + u"\r\n"_s;
+  text.truncate(kLength);
   if (text.endsWith(u'\r')) text.back() = u'.';
   QByteArray file("\xFF\xFE");
   for (const QChar c : text)
@@ -477,7 +478,7 @@ void DrillsTest::fullInputBoxThroughEveryCipher() {
                                             std::pair{Ui1().N3, tainor::Operation::Decrypt}}) {
     ChooseSourceFile(menuItem, path);
     Click(Ui1().Button1);
-    QCOMPARE(tainor::MemoText(Ui1().Memo1), text);
+    QCOMPARE(Ui1().Memo1->text(), text);
     // The keyed cipher last: leaving it empties the key box, which disables "Обработать".
     for (int kind : {0, 1, 3, 2}) {
       const Seen seen = Observe([kind] {

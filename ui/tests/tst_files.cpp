@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -31,7 +30,7 @@
 #include "files/textfiles.h"
 #include "form1controls.h"
 #include "guitest.h"
-#include "platform/memo.h"
+#include "platform/textbox.h"
 #include "support.h"
 #include "unit1.h"
 
@@ -78,7 +77,7 @@ void ProcessTypedText(const QString& text) {
   ClickMenu(Ui1().N1->menuAction(), Ui1().N2);
   ClickRadio(Ui1().RadioButton1);
   Click(Ui1().Button1);
-  tainor::SetMemoText(Ui1().Memo1, text);
+  Ui1().Memo1->setText(text);
   Pick(0);
   Click(Ui1().Button6);
 }
@@ -250,11 +249,11 @@ void FilesTest::typicalRoadThroughTheRealDialogs() {
 
   Click(Ui1().Button1);
   QVERIFY(Ui1().Panel3->isVisible());
-  QCOMPARE(tainor::MemoText(Ui1().Memo1), u"Привет\r\nмир"_s);
+  QCOMPARE(Ui1().Memo1->text(), u"Привет\r\nмир"_s);
   Pick(1);  // "Цезаря"
   Click(Ui1().Button6);
   QVERIFY(Ui1().Label26->isVisible());
-  QCOMPARE(tainor::MemoText(Ui1().memo2), u"Тулезх\r\nплу"_s);
+  QCOMPARE(Ui1().memo2->text(), u"Тулезх\r\nплу"_s);
 
   bool saved = false;
   WhenModal<QFileDialog>(
@@ -339,7 +338,7 @@ void FilesTest::openDialogTakesANameAsTyped() {
   QCOMPARE(Form1->OpenDialog1.FileName, path);
   CheckChosen(true);
   Click(Ui1().Button1);
-  QCOMPARE(tainor::MemoText(Ui1().Memo1), name);
+  QCOMPARE(Ui1().Memo1->text(), name);
 }
 
 void FilesTest::saveDialogTakesANameAsTyped_data() {
@@ -497,7 +496,7 @@ void FilesTest::choosingTheSource() {
   Click(Ui1().Button3);
   CheckChosen(chosen);
   // Nothing is read at the choice.
-  QCOMPARE(tainor::MemoText(Ui1().Memo1), QString());
+  QCOMPARE(Ui1().Memo1->text(), QString());
 }
 
 void FilesTest::loading_data() {
@@ -524,7 +523,7 @@ void FilesTest::loading() {
   QFETCH(QString, text);
   TempFolder folder;
   LoadThroughDalee(folder.Write("in.txt", bytes));
-  QCOMPARE(tainor::MemoText(Ui1().Memo1), text);
+  QCOMPARE(Ui1().Memo1->text(), text);
   QVERIFY(!Ui1().Button6->isEnabled());  // no cipher chosen yet
   Pick(0);
   QVERIFY(Ui1().Button6->isEnabled());
@@ -535,10 +534,10 @@ void FilesTest::emptyFileRunsNoChangeHandler() {
   ToFileSource();
   AnswerDialogs(folder.Write("empty.txt", ""));
   Click(Ui1().Button3);
-  QSignalSpy changes(Ui1().Memo1, &QPlainTextEdit::textChanged);
+  QSignalSpy changes(Ui1().Memo1, &tainor::TextBox::textChanged);
   Click(Ui1().Button1);
   QCOMPARE(changes.count(), 0);
-  QCOMPARE(tainor::MemoText(Ui1().Memo1), QString());
+  QCOMPARE(Ui1().Memo1->text(), QString());
   Pick(0);
   QVERIFY(!Ui1().Button6->isEnabled());
 }
@@ -556,7 +555,7 @@ void FilesTest::sameTextRunsNoChangeHandler() {
   folder.Write("in.txt", "abcd");
   Form1->LoadSourceFile();
   QVERIFY(!Ui1().Label26->isVisible());
-  QCOMPARE(tainor::MemoText(Ui1().Memo1), u"abcd"_s);
+  QCOMPARE(Ui1().Memo1->text(), u"abcd"_s);
 }
 
 void FilesTest::loadingFailures_data() {
@@ -598,7 +597,7 @@ void FilesTest::loadingFailures() {
   CheckBox(boxes.seen, message.contains("%1") ? message.arg(path) : message);
   QVERIFY(Ui1().Panel3->isVisible());
   QVERIFY(!Ui1().Panel2->isVisible());
-  QCOMPARE(tainor::MemoText(Ui1().Memo1), QString());
+  QCOMPARE(Ui1().Memo1->text(), QString());
   Pick(0);
   QVERIFY(!Ui1().Button6->isEnabled());
 }
@@ -642,7 +641,7 @@ void FilesTest::exportWritesTheCodePage() {
   LoadThroughDalee(folder.Write("in.txt", "\xEF\xBB\xBF" + u"Ёж 中\U0001F600"_s.toUtf8()));
   Pick(0);
   Click(Ui1().Button6);
-  const QString result = tainor::MemoText(Ui1().memo2);
+  const QString result = Ui1().memo2->text();
   QVERIFY(result.endsWith(u"中\U0001F600"_s));
   const QString target = folder.Write("out.txt", QByteArray(100, 'x'));
   AnswerDialogs(target);

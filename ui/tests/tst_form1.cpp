@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -23,7 +22,7 @@
 #include "application.h"
 #include "form1controls.h"
 #include "guitest.h"
-#include "platform/memo.h"
+#include "platform/textbox.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -272,7 +271,7 @@ void Form1Test::controls() {
   if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), text);
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), text);
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) QCOMPARE(edit->text(), text);
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) QCOMPARE(tainor::MemoText(memo), text);
+  if (auto* memo = qobject_cast<tainor::TextBox*>(widget)) QCOMPARE(memo->text(), text);
   QCOMPARE(widget->font().family(), family);
   QCOMPARE(widget->font().pixelSize(), pixelSize);
   QCOMPARE(!widget->isHidden(), shown);
@@ -298,7 +297,6 @@ void Form1Test::designFontsHaveCyrillic() {
   QCOMPARE(Ui1().ComboBox1->currentIndex(), -1);
   QVERIFY(Ui1().memo2->isReadOnly());
   QVERIFY(!Ui1().Memo1->isReadOnly());
-  QCOMPARE(Ui1().Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   QCOMPARE(Ui1().Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
@@ -333,7 +331,7 @@ void Form1Test::tabOrder() {
   Ui1().Memo1->setFocus();
   QTest::keyClick(Ui1().Memo1, Qt::Key_Tab);
   QCOMPARE(QApplication::focusWidget(), Ui1().ComboBox1);
-  QCOMPARE(tainor::MemoText(Ui1().Memo1), QString());
+  QCOMPARE(Ui1().Memo1->text(), QString());
 }
 
 void Form1Test::operationTexts_data() {
@@ -396,7 +394,7 @@ void Form1Test::sourcePanel() {
   ClickRadio(ui.RadioButton1);
   Click(ui.Button1);
   QVERIFY(ui.Panel1->isHidden() && ui.Panel2->isHidden() && !ui.Panel3->isHidden());
-  QVERIFY(tainor::MemoText(ui.Memo1).isEmpty());
+  QVERIFY(ui.Memo1->text().isEmpty());
 }
 
 void Form1Test::typicalRoad_data() {
@@ -423,17 +421,17 @@ void Form1Test::typicalRoad() {
 
   ToProcessingPanel();
   Type(ui.Memo1, text);
-  QCOMPARE(tainor::MemoText(ui.Memo1), text);
+  QCOMPARE(ui.Memo1->text(), text);
   Pick(cipher);
   Type(ui.Edit1, key);
   QVERIFY(ui.Button6->isEnabled());
   Click(ui.Button6);
-  QCOMPARE(tainor::MemoText(ui.memo2), encrypted);
+  QCOMPARE(ui.memo2->text(), encrypted);
   QVERIFY(!ui.Label26->isHidden());
   QVERIFY(!ui.Button6->isEnabled());
   QVERIFY(ui.Button4->isEnabled());
   QVERIFY(tainor::s.empty());
-  QCOMPARE(tainor::MemoText(ui.Memo1), text);  // the input stays as it was
+  QCOMPARE(ui.Memo1->text(), text);  // the input stays as it was
   QCOMPARE(ui.ComboBox1->currentIndex(), cipher);
 
   ToProcessingPanel(true);
@@ -441,7 +439,7 @@ void Form1Test::typicalRoad() {
   Pick(cipher);
   Type(ui.Edit1, key);
   Click(ui.Button6);
-  QCOMPARE(tainor::MemoText(ui.memo2), text);
+  QCOMPARE(ui.memo2->text(), text);
 }
 
 void Form1Test::enablingRules_data() {
@@ -498,10 +496,10 @@ void Form1Test::enablingRules() {
     const QString verb = step.section(u' ', 0, 0);
     const QString argument = step.section(u' ', 1);
     if (verb == u"text") {
-      ui.Memo1->moveCursor(QTextCursor::End);
+      ui.Memo1->setCursorPosition(ui.Memo1->text().size());
       Type(ui.Memo1, argument);
     } else if (verb == u"erase") {
-      ui.Memo1->moveCursor(QTextCursor::End);
+      ui.Memo1->setCursorPosition(ui.Memo1->text().size());
       QTest::keyClick(ui.Memo1, Qt::Key_Backspace);
     } else if (verb == u"pick") {
       Pick(argument.toInt());
@@ -529,14 +527,14 @@ void Form1Test::outputReplacesEarlierResult() {
   Type(ui.Memo1, QStringLiteral(" "));
   Pick(0);
   Click(ui.Button6);
-  QCOMPARE(tainor::MemoText(ui.memo2), QStringLiteral("2"));  // the blank is a symbol too
+  QCOMPARE(ui.memo2->text(), QStringLiteral("2"));  // the blank is a symbol too
 
   // Only line breaks through the square: nothing has a cell, so the box is emptied.
   ui.Memo1->selectAll();
   Type(ui.Memo1, QStringLiteral("\r\n\r\n"));
   Pick(3);
   Click(ui.Button6);
-  QCOMPARE(tainor::MemoText(ui.memo2), QString());
+  QCOMPARE(ui.memo2->text(), QString());
   QVERIFY(!ui.Label26->isHidden());
 
   // "Обработать" is a second guard: with no cipher or no text it changes nothing.
@@ -579,8 +577,8 @@ void Form1Test::workReset() {
   QVERIFY(tainor::s.empty());
   QVERIFY(ui.Panel1->isHidden() && !ui.Panel2->isHidden() && ui.Panel3->isHidden());
   QCOMPARE(ui.Label4->text(), heading);
-  QCOMPARE(tainor::MemoText(ui.Memo1), QString());
-  QCOMPARE(tainor::MemoText(ui.memo2), QString());
+  QCOMPARE(ui.Memo1->text(), QString());
+  QCOMPARE(ui.memo2->text(), QString());
   for (QLabel* label : {ui.Label26, ui.Label20, ui.Label14, ui.Label15}) {
     QVERIFY2(label->isHidden(), qPrintable(label->objectName()));
   }
@@ -677,7 +675,7 @@ void Form1Test::conversionError() {
   Pick(2);
   Type(ui.Edit1, QStringLiteral("1"));
   Click(ui.Button6);
-  const QString earlier = tainor::MemoText(ui.memo2);
+  const QString earlier = ui.memo2->text();
   QCOMPARE(earlier, QStringLiteral("bcd"));
 
   QTest::keyClick(ui.Edit1, Qt::Key_Backspace);
@@ -694,7 +692,7 @@ void Form1Test::conversionError() {
   QVERIFY(!ui.Label26->isHidden());
   QVERIFY(!ui.Button6->isEnabled());
   QVERIFY(ui.Button4->isEnabled());
-  QCOMPARE(tainor::MemoText(ui.memo2), earlier);
+  QCOMPARE(ui.memo2->text(), earlier);
   QCOMPARE(ui.Edit1->text(), QStringLiteral("abc"));
 
   // The program runs on; the next request starts from the input box again.
@@ -702,7 +700,7 @@ void Form1Test::conversionError() {
   Type(ui.Edit1, QStringLiteral("2"));
   Click(ui.Button6);
   QCOMPARE(answerer.seen.count, 1);
-  QCOMPARE(tainor::MemoText(ui.memo2), QStringLiteral("cde"));
+  QCOMPARE(ui.memo2->text(), QStringLiteral("cde"));
 }
 
 // The three secondary windows belong to the main window: on X11 Qt writes the hint

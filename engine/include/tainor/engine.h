@@ -51,7 +51,9 @@ extern std::u16string s;
 
 // Runs one request: s = text, the cipher of `kind` on s, then returns s and empties it.
 // An EConvertError from the keyed cipher passes through and leaves s holding `text`.
-std::u16string ProcessText(const std::u16string& text, CipherKind kind, Operation operation,
+// The text is taken by value: a caller that hands over its own copy (std::move or a
+// temporary) has it moved into s, so the request copies the text no more than that.
+std::u16string ProcessText(std::u16string text, CipherKind kind, Operation operation,
                            const std::u16string& keyText);
 
 void AtbashCipher();

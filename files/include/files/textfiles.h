@@ -7,11 +7,12 @@
 
 namespace tainor {
 
-// The longest text, in 16-bit characters, that the input box takes from a file. A line
-// with no place to break it (cipher text: the blanks are enciphered too) costs the box
-// time growing with the square of its length; at this size a keystroke still takes about
-// 0.1 s, at twice the size 0.4 s (memo_capacity_bench). Text in words costs far less.
-inline constexpr qsizetype kMemoCapacity = 32 * 1024;
+// The longest text, in 16-bit characters, that the input box takes from a file: enough
+// for every file the program writes, the square's output of a 16 Mi-character text (three
+// characters for each) included. The limit protects memory, not the box (its cost per
+// step does not grow with the text): a file is read whole and decoded, and a text of
+// this size already takes 128 MiB, its square output three times as much.
+inline constexpr qsizetype kMemoCapacity = 64 * 1024 * 1024;
 
 // The whole file as text with CR LF line breaks. Throws "Cannot open file "<path>".
 // <reason>", "Cannot open file "<path>". The file is not valid UTF-8 text" or "Text

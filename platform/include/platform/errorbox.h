@@ -26,7 +26,7 @@ void ShowErrorBox(const QString& message);
 void RunHandler(const std::function<void()>& handler);
 
 // Raises the error a nested handler left behind, if any. The layer functions that can
-// start a nested handler (SetMemoText, SetEditText) call it after the Qt call.
+// start a nested handler (TextBox::setText, SetEditText) call it after the Qt call.
 void RethrowNestedError();
 
 }  // namespace tainor

@@ -1,6 +1,6 @@
 // How the windows' handlers are tied to Qt's signals, each through RunHandler, with
 // the event rules the handlers rely on where Qt behaves otherwise:
-// - a text box's change handler runs once per real change, whoever made it (memo.h
+// - a text box's change handler runs once per real change, whoever made it (textbox.h
 //   for multi-line boxes; QLineEdit already reports real changes only);
 // - a list's change handler runs for the user's picks only, the already chosen item
 //   picked again included, never for the program setting the index;

@@ -1,0 +1,228 @@
+// The program's text box against QPlainTextEdit, in a box like the input box (282 x 113,
+// Tahoma 11 px, lines wrapped), on the same texts: 32 Ki, 1 Mi and 16 Mi characters in
+// 80-character lines, in one line of words (the square's output is one), and in one line
+// without a blank (a shift cipher's output: its blanks are enciphered too). Each step
+// ends with the box painted. QPlainTextEdit gets only the cases it finishes in seconds:
+// a line without a blank costs it about 90 s a step at 1 Mi characters.
+//
+//   build/release/ui/platform/bench/tainor_textbox_bench --benchmark_min_time=0.2
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "platform/look.h"
+#include "platform/textbox.h"
+
+namespace {
+
+enum Shape { kLines, kOneLine, kNoBlank };
+const char* const kShapeNames[] = {"lines", "one-line", "no-blank"};
+
+QString MakeText(qsizetype size, Shape shape) {
+  const QString words =
+      QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю. ");
+  QString text;
+  text.reserve(size + words.size());
+  qsizetype lineStart = 0;
+  while (text.size() < size) {
+    if (shape == kNoBlank) {
+      text.append(QChar(char16_t(u'а' + text.size() % 32)));
+      if (text.size() % 7 == 0) text.append(QChar(char16_t(u'0' + text.size() % 10)));
+      continue;
+    }
+    for (const QChar c : words) {
+      if (shape == kLines && text.size() - lineStart >= 78 && c == u' ') {
+        text.append(u"\r\n");
+        lineStart = text.size();
+        continue;
+      }
+      text.append(c);
+    }
+  }
+  text.truncate(size);
+  return text;
+}
+
+// One box of either kind, driven by the keys a user presses.
+struct Box {
+  virtual ~Box() = default;
+  virtual QWidget* widget() = 0;
+  virtual QWidget* view() = 0;
+  virtual void set(const QString& text) = 0;
+  void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(widget(), key, modifiers);
+  }
+  // Renders the box's text area as the screen would get it.
+  void paint() { benchmark::DoNotOptimize(view()->grab()); }
+};
+
+struct OurBox : Box {
+  tainor::TextBox box;
+  QWidget* widget() override { return &box; }
+  QWidget* view() override { return box.viewport(); }
+  void set(const QString& text) override { box.setText(text); }
+};
+
+struct QtBox : Box {
+  QPlainTextEdit box;
+  QtBox() { box.setLineWrapMode(QPlainTextEdit::WidgetWidth); }
+  QWidget* widget() override { return &box; }
+  QWidget* view() override { return box.viewport(); }
+  void set(const QString& text) override { box.setPlainText(text); }
+};
+
+std::unique_ptr<Box> MakeBox(bool ours) {
+  std::unique_ptr<Box> box;
+  if (ours) {
+    box = std::make_unique<OurBox>();
+  } else {
+    box = std::make_unique<QtBox>();
+  }
+  QWidget* w = box->widget();
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(11);
+  w->setFont(font);
+  w->resize(282, 113);
+  w->show();
+  if (!QTest::qWaitForWindowExposed(w)) std::abort();
+  QApplication::setActiveWindow(w);
+  w->setFocus();
+  return box;
+}
+
+using Step = std::function<void(benchmark::State&, Box&, const QString&)>;
+
+void SetAndPaint(benchmark::State& state, Box& box, const QString& text) {
+  for (auto _ : state) {
+    box.set(text);
+    box.paint();
+    state.PauseTiming();
+    box.set(QString());
+    box.paint();
+    state.ResumeTiming();
+  }
+}
+
+void KeyAtEnd(benchmark::State& state, Box& box, const QString&) {
+  box.key(Qt::Key_End, Qt::ControlModifier);
+  for (auto _ : state) {
+    box.key(Qt::Key_X);
+    box.paint();
+  }
+}
+
+void KeyAtStart(benchmark::State& state, Box& box, const QString&) {
+  box.key(Qt::Key_Home, Qt::ControlModifier);
+  for (auto _ : state) {
+    box.key(Qt::Key_X);
+    box.paint();
+  }
+}
+
+void Backspace(benchmark::State& state, Box& box, const QString&) {
+  box.key(Qt::Key_End, Qt::ControlModifier);
+  for (auto _ : state) {
+    state.PauseTiming();
+    box.key(Qt::Key_X);
+    box.paint();
+    state.ResumeTiming();
+    box.key(Qt::Key_Backspace);
+    box.paint();
+  }
+}
+
+void CtrlEnd(benchmark::State& state, Box& box, const QString&) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    box.key(Qt::Key_Home, Qt::ControlModifier);
+    box.paint();
+    state.ResumeTiming();
+    box.key(Qt::Key_End, Qt::ControlModifier);
+    box.paint();
+  }
+}
+
+void PageUp(benchmark::State& state, Box& box, const QString&) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    box.key(Qt::Key_End, Qt::ControlModifier);
+    box.paint();
+    state.ResumeTiming();
+    box.key(Qt::Key_PageUp);
+    box.paint();
+  }
+}
+
+void SelectAllAndCopy(benchmark::State& state, Box& box, const QString&) {
+  for (auto _ : state) {
+    box.key(Qt::Key_A, Qt::ControlModifier);
+    box.key(Qt::Key_C, Qt::ControlModifier);
+    box.paint();
+    state.PauseTiming();
+    QGuiApplication::clipboard()->clear();
+    box.key(Qt::Key_Home, Qt::ControlModifier);
+    state.ResumeTiming();
+  }
+}
+
+void Register() {
+  const struct {
+    const char* name;
+    Step step;
+    bool needsText;
+  } steps[] = {{"SetAndPaint", SetAndPaint, false},
+               {"KeyAtEnd", KeyAtEnd, true},
+               {"KeyAtStart", KeyAtStart, true},
+               {"Backspace", Backspace, true},
+               {"CtrlEnd", CtrlEnd, true},
+               {"PageUp", PageUp, true},
+               {"SelectAllAndCopy", SelectAllAndCopy, true}};
+  const struct {
+    const char* name;
+    qsizetype size;
+  } sizes[] = {{"32Ki", 32 * 1024}, {"1Mi", 1024 * 1024}, {"16Mi", 16 * 1024 * 1024}};
+  for (const auto& size : sizes) {
+    for (const Shape shape : {kLines, kOneLine, kNoBlank}) {
+      for (const bool ours : {true, false}) {
+        // What QPlainTextEdit cannot finish in seconds a step.
+        if (!ours && shape == kNoBlank && size.size > 32 * 1024) continue;
+        if (!ours && shape == kOneLine && size.size > 1024 * 1024) continue;
+        for (const auto& step : steps) {
+          const std::string name = std::string(ours ? "TextBox" : "QPlainTextEdit") + "/" +
+                                   step.name + "/" + size.name + "/" + kShapeNames[shape];
+          const qsizetype length = size.size;
+          const Step run = step.step;
+          const bool needsText = step.needsText;
+          benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+            const QString text = MakeText(length, shape);
+            std::unique_ptr<Box> box = MakeBox(ours);
+            if (needsText) {
+              box->set(text);
+              box->paint();
+            }
+            run(state, *box, text);
+          })->Unit(benchmark::kMillisecond);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  tainor::RegisterDesignFonts();
+  Register();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
