@@ -703,8 +703,7 @@ void TextBox::replace(qsizetype position, qsizetype length, const QString& text,
   }
   const QString removed = text_.mid(position, length);
   Edit edit{position, removed, text, anchor_, caret_, step == Step::Typing};
-  text_.replace(position, length, text);
-  relayout(position, length, text.size());
+  splice(position, length, text);
   const bool merge = step == Step::Typing && typingRun_ && length == 0 && !undo_.empty() &&
                      undo_.back().typing && undo_.back().removed.isEmpty() &&
                      undo_.back().position + undo_.back().inserted.size() == position;
@@ -715,51 +714,51 @@ void TextBox::replace(qsizetype position, qsizetype length, const QString& text,
     undo_.push_back(std::move(edit));
   }
   caret_ = anchor_ = snap(position + text.size());
-  caretAtLineEnd_ = false;
-  goalX_ = -1;
   typingRun_ = step == Step::Typing;
-  updateScrollBar();
-  scrollToCaret();
   restartBlink();
-  viewport()->update();
-  notifyAccessibility(position, removed, text);
-  emit textChanged();
+  editDone(position, removed, text);
 }
 
 void TextBox::undo() {
   if (readOnly_ || undo_.empty()) return;
   Edit edit = std::move(undo_.back());
   undo_.pop_back();
-  text_.replace(edit.position, edit.inserted.size(), edit.removed);
-  relayout(edit.position, edit.inserted.size(), edit.removed.size());
+  splice(edit.position, edit.inserted.size(), edit.removed);
   anchor_ = snap(edit.anchorBefore);
   caret_ = snap(edit.caretBefore);
-  caretAtLineEnd_ = false;
-  goalX_ = -1;
   typingRun_ = false;
-  updateScrollBar();
-  scrollToCaret();
-  viewport()->update();
-  notifyAccessibility(edit.position, edit.inserted, edit.removed);
   redo_.push_back(std::move(edit));
-  emit textChanged();
+  const Edit& undone = redo_.back();
+  editDone(undone.position, undone.inserted, undone.removed);
 }
 
 void TextBox::redo() {
   if (readOnly_ || redo_.empty()) return;
   Edit edit = std::move(redo_.back());
   redo_.pop_back();
-  text_.replace(edit.position, edit.removed.size(), edit.inserted);
-  relayout(edit.position, edit.removed.size(), edit.inserted.size());
+  splice(edit.position, edit.removed.size(), edit.inserted);
   caret_ = anchor_ = snap(edit.position + edit.inserted.size());
+  typingRun_ = false;
+  undo_.push_back(std::move(edit));
+  const Edit& redone = undo_.back();
+  editDone(redone.position, redone.removed, redone.inserted);
+}
+
+// The text itself changes only here (and in setText): the touched lines are wrapped again.
+void TextBox::splice(qsizetype position, qsizetype length, const QString& text) {
+  text_.replace(position, length, text);
+  relayout(position, length, text.size());
+}
+
+// After an edit has set the caret: the view follows it, a screen reader hears what changed,
+// and the change handler runs.
+void TextBox::editDone(qsizetype position, const QString& removed, const QString& inserted) {
   caretAtLineEnd_ = false;
   goalX_ = -1;
-  typingRun_ = false;
   updateScrollBar();
   scrollToCaret();
   viewport()->update();
-  notifyAccessibility(edit.position, edit.removed, edit.inserted);
-  undo_.push_back(std::move(edit));
+  notifyAccessibility(position, removed, inserted);
   emit textChanged();
 }
 

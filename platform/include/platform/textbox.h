@@ -142,6 +142,8 @@ class TextBox : public QAbstractScrollArea {
   qsizetype wordEnd(qsizetype position) const;
 
   void replace(qsizetype position, qsizetype length, const QString& text, Step step);
+  void splice(qsizetype position, qsizetype length, const QString& text);
+  void editDone(qsizetype position, const QString& removed, const QString& inserted);
   void insertTyped(const QString& text, Step step);
   void moveCaret(qsizetype position, bool select, bool atLineEnd = false);
   void moveVertically(qsizetype lines, bool select);
