@@ -154,6 +154,13 @@ class FileDialogAnswers : public QObject {
       }
       auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       if (path && name) {
+        // A file picked in the list outweighs the typed name, and the dialog picks the
+        // name it offers once its folder has loaded, whenever that is: the typed name
+        // stands alone, as when the user types into the field.
+        for (const char* view : {"listView", "treeView"}) {
+          auto* list = dialog->findChild<QAbstractItemView*>(QLatin1String(view));
+          if (list && list->selectionModel()) list->selectionModel()->clearSelection();
+        }
         name->setText(*path);
         QMetaObject::invokeMethod(dialog, "accept");
       }
