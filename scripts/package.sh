@@ -3,11 +3,13 @@
 # Install it with: sudo apt-get install ./build/package/tainor_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake --preset package >/dev/null
-cmake --build --preset package -j "$(nproc)"
-rm -f build/package/tainor_*.deb
-(cd build/package && cpack -G DEB)
+scripts/setup.sh package
+cmake --preset programs >/dev/null
+cmake --build --preset programs -j "$(nproc)"
+mkdir -p build/package
+rm -f build/programs/tainor_*.deb build/package/tainor_*.deb
+(cd build/programs && cpack -G DEB)
+mv build/programs/tainor_*.deb build/package/
 deb=$(ls build/package/tainor_*.deb)
 echo "Package: $deb"
 dpkg-deb --field "$deb" Depends Recommends

@@ -1,20 +1,50 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing TAINOR need,
-# skipping those already installed. Works as root or as a user with sudo.
+# Installs the Debian packages TAINOR needs, skipping those already installed. Works as
+# root or as a user with sudo, on Debian 12, Debian 13 and Ubuntu 24.04: every name below
+# exists unversioned on all three (libclang-rt-dev, not libclang-rt-14-dev).
+#
+#   scripts/setup.sh            what building and running need (scripts/start.sh)
+#   scripts/setup.sh test       that and what the tests add (scripts/test.sh)
+#   scripts/setup.sh package    that and what building and checking packages add
+#                               (scripts/package.sh, scripts/check-package.sh)
 set -euo pipefail
 
-packages=(
-  cmake g++ make dpkg-dev
+# Building the programs and running them, on a desktop or on a virtual X display.
+run_packages=(
+  cmake g++ make file
   libicu-dev
   qt6-base-dev qt6-qpa-plugins
-  libgtest-dev libbenchmark-dev
-  clang-format clang libclang-rt-14-dev
   xvfb xauth
-  openbox x11-utils xdotool dbus at-spi2-core python3 python3-pyatspi
-  appstream desktop-file-utils
-  fonts-dejavu-core fonts-liberation fonts-wine
+  fonts-liberation fonts-wine
   qt6-translations-l10n
 )
+
+# What the tests add: test libraries, the sanitizers and fuzzers, the formatting check,
+# the desktop and screen-reader tools, the metainfo validators.
+test_packages=(
+  libgtest-dev libbenchmark-dev
+  clang-format clang libclang-rt-dev
+  openbox x11-utils xdotool dbus at-spi2-core python3 python3-pyatspi
+  appstream desktop-file-utils
+  fonts-dejavu-core
+)
+
+# What building the Debian packages in chroots of each release and checking them adds.
+package_packages=(
+  dpkg-dev debhelper fakeroot lintian
+  debootstrap debian-archive-keyring
+  appstream desktop-file-utils
+)
+
+# Building and running need none of the recommended packages (about 220 packages instead of
+# 320 on a minimal Debian 12); the test tools are installed as they are usually installed.
+no_recommends=--no-install-recommends
+case "${1:-run}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}"); no_recommends= ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  *) echo "usage: $0 [run | test | package]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,5 +57,6 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing missing packages: ${missing[*]}"
-$sudo apt-get update -q
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" </dev/null
+$sudo apt-get update -q -o DPkg::Lock::Timeout=900
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=900 ${no_recommends} \
+  "${missing[@]}" </dev/null

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # The last line says whether everything passed, and how much ran.
 ran=()
 trap 'code=$?; [ $code -eq 0 ] || echo "NOT all tests passed (exit code $code)${ran:+; passed before: ${ran[*]}}"' EXIT
-scripts/setup.sh
+scripts/setup.sh test
 jobs="$(nproc)"
 declare -A where=([dev]="in the developer build" [asan]="under the sanitizers")
 for preset in dev asan; do
