@@ -1,13 +1,18 @@
 #include "application.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
 #include <QTranslator>
 
+#include <cstdio>
+
 #include "appinfo.h"
+#include "buildinfo.h"
 #include "platform/look.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -38,6 +43,41 @@ void SetUpTranslation(QApplication& app) {
 }
 
 }  // namespace
+
+std::optional<int> AnswerCommandLine(int& argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) {
+    arguments << QString::fromLocal8Bit(argv[i]);
+  }
+  QCommandLineParser parser;
+  // Qt's options are single-dash words (-platform, -style): never read them as -p -l -a ...
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.setApplicationDescription(QStringLiteral(
+      "Encipher and decipher short texts with four classical ciphers (Atbash, Caesar, a keyed\n"
+      "Caesar and a 13 x 13 substitution square) in a window whose captions are in Russian.\n"
+      "Qt's standard options (such as -platform or -style) are accepted as well.\n"
+      "For files of any size on the command line, see tainor-cli(1)."));
+  // Our own two options, not Qt's: its --help-all would need a display to list Qt's options.
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Show this help and exit."));
+  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                   QStringLiteral("Show the version and exit."));
+  parser.addOptions({help, version});
+  // Anything else is left to QApplication, which knows Qt's options and ignores the rest.
+  parser.parse(arguments);
+  if (!parser.isSet(help) && !parser.isSet(version)) {
+    return std::nullopt;
+  }
+  // A core application names the program in the usage line; it needs no display.
+  const QCoreApplication core(argc, argv);
+  QCoreApplication::setApplicationName(QString::fromUtf8(buildinfo::kProductName));
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(buildinfo::kProductVersion));
+  const QString text = parser.isSet(help) ? parser.helpText()
+                                          : QCoreApplication::applicationName() + u' ' +
+                                                QCoreApplication::applicationVersion() + u'\n';
+  std::fputs(text.toLocal8Bit().constData(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
 
 void SetUpApplication(QApplication& app) {
   ApplyApplicationInfo(app);

@@ -2,9 +2,16 @@
 // main window is shown; the other three belong to it and wait hidden for its menu.
 #pragma once
 
+#include <optional>
+
 class QApplication;
 
 namespace tainor {
+
+// Answers --help and --version on standard output, before any window or display is needed,
+// and gives the exit status; gives nothing for every other command line (Qt's own options
+// such as -platform are QApplication's).
+std::optional<int> AnswerCommandLine(int& argc, char** argv);
 
 // Name, version and icon, the fonts the windows are designed in (or the closest
 // installed ones with Cyrillic), and the button-face window background.
