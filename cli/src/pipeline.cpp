@@ -1,47 +1,70 @@
 #include "pipeline.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
 namespace tainor::cli {
 
-void CipherStream::Feed(std::u16string& piece, std::u16string& out) {
-  out.clear();
-  if (request_.kind == CipherKind::Square && request_.operation == Operation::Decrypt) {
-    piece.insert(0, held_);
-    const std::size_t whole = piece.size() - piece.size() % 3;
-    held_.assign(piece, whole);
-    piece.resize(whole);
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// Where a piece may end: the square's decryption keeps its pairs whole (multiples of
+// three), and no piece ends in the first half of a surrogate pair, whose encoding needs
+// the second. Returns how many characters of the text go into this piece.
+std::size_t PieceEnd(const TextCipher& cipher, std::u16string_view text) {
+  std::size_t end = text.size();
+  if (cipher.kind() == CipherKind::Square && cipher.operation() == Operation::Decrypt) {
+    end -= end % 3;
+  } else if (end > 0 && IsHighSurrogate(text[end - 1])) {
+    --end;
   }
-  if (!piece.empty()) out = ProcessText(piece, request_.kind, request_.operation, request_.keyText);
+  return end;
+}
+
+}  // namespace
+
+void CipherStream::Feed(std::u16string& piece, std::u16string& out) {
+  held_ += piece;
+  const std::size_t whole = PieceEnd(cipher_, held_);
+  out.resize(cipher_.ResultCapacity(whole));
+  out.resize(cipher_.Apply(held_.data(), whole, out.data()));
+  held_.erase(0, whole);
 }
 
 void CipherStream::Finish(std::u16string& out) {
-  // A last pair without its blank, or one character that decodes to nothing.
-  out.clear();
-  if (!held_.empty()) out = ProcessText(held_, request_.kind, request_.operation, request_.keyText);
+  // A last pair without its blank, one character that decodes to nothing, or a high
+  // surrogate at the very end.
+  out.resize(cipher_.ResultCapacity(held_.size()));
+  out.resize(cipher_.Apply(held_.data(), held_.size(), out.data()));
   held_.clear();
 }
 
 namespace {
 
 // Decoded pieces on their way from the reading thread to the cipher, at most kDepth at a
-// time, so that memory stays bounded; and the reader's failure, if it fails.
+// time, so that memory stays bounded; and the reader's failure, if it fails. Used pieces
+// come back as spares, so that their memory is not given back and asked for again.
 class PieceQueue {
  public:
   static constexpr std::size_t kDepth = 4;
 
   // False when the consumer has stopped: the reader ends.
-  bool Push(std::u16string piece, bool last) {
+  bool Push(std::u16string& piece, bool last) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return pieces_.size() < kDepth || stopped_; });
     if (stopped_) return false;
     pieces_.push_back({std::move(piece), last});
+    piece = TakeSpare();
     changed_.notify_all();
     return true;
   }
@@ -60,6 +83,10 @@ class PieceQueue {
     changed_.notify_all();
     return piece;
   }
+  void GiveBack(std::u16string piece) {
+    std::lock_guard lock(mutex_);
+    if (spares_.size() < kDepth) spares_.push_back(std::move(piece));
+  }
   void Stop() {
     std::lock_guard lock(mutex_);
     stopped_ = true;
@@ -67,87 +94,309 @@ class PieceQueue {
   }
 
  private:
+  std::u16string TakeSpare() {
+    if (spares_.empty()) return {};
+    std::u16string spare = std::move(spares_.back());
+    spares_.pop_back();
+    spare.clear();
+    return spare;
+  }
+
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::pair<std::u16string, bool>> pieces_;
+  std::vector<std::u16string> spares_;
   std::exception_ptr error_;
   bool stopped_ = false;
 };
 
-}  // namespace
+// Reads and decodes the inputs into pieces of the text, one piece a call.
+class PieceMaker {
+ public:
+  PieceMaker(std::vector<Input>& inputs, const StreamOptions& options)
+      : inputs_(inputs),
+        options_(options),
+        buffer_(std::max<std::size_t>(options.readSize, 1), '\0') {}
 
-// Reading and decoding run on a thread of their own, beside the cipher and the encoding,
-// which stay on the calling thread (the engine's working text belongs to one thread).
-void StreamText(std::vector<Input>& inputs, const StreamOptions& options,
-                const TextTransform& transform, const WriteFunction& write) {
-  PieceQueue queue;
-  std::thread reader([&] {
-    try {
-      std::string buffer(std::max<std::size_t>(options.readSize, 1), '\0');
-      std::u16string decoded, normalized;
-      CrLfNormalizer normalizer;
-      auto pass = [&](bool last) {
-        if (options.crlf) {
-          normalized.clear();
-          normalizer.Feed(decoded, normalized);
-          if (last) normalizer.Finish(normalized);
-          decoded.swap(normalized);
-        }
-        const bool going = queue.Push(std::move(decoded), last);
-        decoded = std::u16string();
-        return going;
-      };
-      for (Input& input : inputs) {
-        TextDecoder decoder(options.from, input.name);
-        for (;;) {
-          const std::size_t n = input.read(buffer.data(), buffer.size());
-          if (n == 0) break;
-          decoder.Feed(std::string_view(buffer.data(), n), decoded);
-          if (decoded.size() >= options.pieceSize && !pass(false)) return;
-        }
-        decoder.Finish(decoded);
+  // The next piece into `piece` (emptied first); true for the last one.
+  bool Next(std::u16string& piece) {
+    piece.clear();
+    for (; input_ < inputs_.size(); ++input_) {
+      if (!decoder_) decoder_.emplace(options_.from, inputs_[input_].name);
+      for (;;) {
+        const std::size_t n = inputs_[input_].read(buffer_.data(), buffer_.size());
+        if (n == 0) break;
+        decoder_->Feed(std::string_view(buffer_.data(), n), piece);
+        if (piece.size() >= options_.pieceSize) return Pass(piece, false);
       }
-      pass(true);
-    } catch (...) {
-      queue.Fail(std::current_exception());
+      decoder_->Finish(piece);
+      decoder_.reset();
     }
-  });
-
-  try {
-    std::u16string result;
-    std::string encoded;
-    TextEncoder encoder(options.to, options.utf8Mark);
-    for (bool last = false; !last;) {
-      auto [piece, isLast] = queue.Pop();
-      last = isLast;
-      transform(piece, last, result);
-      encoded.clear();
-      encoder.Feed(result, encoded);
-      if (last) encoder.Finish(encoded);
-      if (!encoded.empty()) write(encoded);
-    }
-  } catch (...) {
-    queue.Stop();
-    reader.join();
-    throw;
+    return Pass(piece, true);
   }
-  reader.join();
+
+ private:
+  bool Pass(std::u16string& piece, bool last) {
+    if (options_.crlf) {
+      normalized_.clear();
+      normalizer_.Feed(piece, normalized_);
+      if (last) normalizer_.Finish(normalized_);
+      piece.swap(normalized_);
+    }
+    return last;
+  }
+
+  std::vector<Input>& inputs_;
+  const StreamOptions& options_;
+  std::string buffer_;
+  std::size_t input_ = 0;
+  std::optional<TextDecoder> decoder_;
+  std::u16string normalized_;
+  CrLfNormalizer normalizer_;
+};
+
+// The pieces, made on a thread of their own or, for one thread, when they are asked for.
+class PieceReader {
+ public:
+  PieceReader(std::vector<Input>& inputs, const StreamOptions& options, bool threaded)
+      : maker_(inputs, options) {
+    if (threaded) thread_ = std::thread([this] { Read(); });
+  }
+  ~PieceReader() {
+    queue_.Stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+
+  std::pair<std::u16string, bool> Pop() {
+    if (thread_.joinable()) return queue_.Pop();
+    std::pair<std::u16string, bool> piece;
+    piece.first.swap(spare_);
+    piece.second = maker_.Next(piece.first);
+    return piece;
+  }
+  void GiveBack(std::u16string piece) {
+    if (thread_.joinable()) {
+      queue_.GiveBack(std::move(piece));
+    } else {
+      spare_ = std::move(piece);
+    }
+  }
+
+ private:
+  void Read() {
+    try {
+      std::u16string piece;
+      for (bool last = false; !last;) {
+        last = maker_.Next(piece);
+        if (!queue_.Push(piece, last)) return;
+      }
+    } catch (...) {
+      queue_.Fail(std::current_exception());
+    }
+  }
+
+  PieceMaker maker_;
+  PieceQueue queue_;
+  std::u16string spare_;
+  std::thread thread_;
+};
+
+// How many threads the cipher may use: the processors this process may run on, less the
+// reading thread, and a few at most.
+std::size_t CipherThreads(const StreamOptions& options) {
+  if (options.threads != 0) return options.threads;
+  constexpr std::size_t kMost = 8;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::size_t processors = 1;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    processors = static_cast<std::size_t>(CPU_COUNT(&set));
+  }
+  return std::clamp<std::size_t>(processors > 1 ? processors - 1 : 1, 1, kMost);
 }
 
+// One piece of the text on its way through the cipher and the encoding.
+struct Job {
+  std::u16string text;
+  std::u16string result;  // where the cipher writes when it cannot write over the text
+  std::string bytes;
+  bool first = false;
+  bool done = false;
+  std::exception_ptr error;
+};
+
+void RunJob(const TextCipher& cipher, const StreamOptions& options, Job& job) {
+  try {
+    std::u16string* text = &job.text;
+    if (cipher.InPlace()) {
+      job.text.resize(cipher.Apply(job.text.data(), job.text.size(), job.text.data()));
+    } else {
+      job.result.resize(cipher.ResultCapacity(job.text.size()));
+      job.result.resize(cipher.Apply(job.text.data(), job.text.size(), job.result.data()));
+      text = &job.result;
+    }
+    job.bytes.clear();
+    TextEncoder encoder(options.to, options.utf8Mark);
+    // The byte-order mark belongs to the first piece only.
+    if (!job.first) encoder.Feed({}, job.bytes), job.bytes.clear();
+    encoder.Feed(*text, job.bytes);
+    encoder.Finish(job.bytes);
+  } catch (...) {
+    job.error = std::current_exception();
+  }
+}
+
+// Threads that run jobs as they come; the caller takes them back in the order it gave them.
+class Workers {
+ public:
+  Workers(std::size_t count, const TextCipher& cipher, const StreamOptions& options) {
+    for (std::size_t i = 0; i < count; ++i) {
+      threads_.emplace_back([this, &cipher, &options] {
+        for (;;) {
+          Job* job = nullptr;
+          {
+            std::unique_lock lock(mutex_);
+            work_.wait(lock, [&] { return !waiting_.empty() || stopped_; });
+            if (waiting_.empty()) return;
+            job = waiting_.front();
+            waiting_.pop_front();
+          }
+          RunJob(cipher, options, *job);
+          std::lock_guard lock(mutex_);
+          job->done = true;
+          done_.notify_one();  // only the calling thread waits for it
+        }
+      });
+    }
+  }
+  ~Workers() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+      work_.notify_all();
+    }
+    for (std::thread& thread : threads_) thread.join();
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  void Give(Job& job) {
+    std::lock_guard lock(mutex_);
+    job.done = false;
+    waiting_.push_back(&job);
+    work_.notify_one();
+  }
+  void Await(Job& job) {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return job.done; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable done_;
+  std::deque<Job*> waiting_;
+  bool stopped_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+void StreamText(std::vector<Input>& inputs, const StreamOptions& options,
+                const TextTransform& transform, const WriteFunction& write) {
+  PieceReader reader(inputs, options, true);
+  std::u16string result;
+  std::string encoded;
+  TextEncoder encoder(options.to, options.utf8Mark);
+  for (bool last = false; !last;) {
+    auto [piece, isLast] = reader.Pop();
+    last = isLast;
+    transform(piece, last, result);
+    encoded.clear();
+    encoder.Feed(result, encoded);
+    if (last) encoder.Finish(encoded);
+    if (!encoded.empty()) write(encoded);
+    reader.GiveBack(std::move(piece));
+  }
+}
+
+// The reading thread decodes; the pieces are cut where the cipher and the encoding may cut
+// them and go to the workers, at most two more at a time than there are workers; the
+// calling thread writes each piece's bytes as soon as those before it are written. With one
+// thread the calling thread does the work itself.
 void StreamCipher(std::vector<Input>& inputs, const StreamOptions& options,
                   const CipherRequest& request, const WriteFunction& write) {
-  CipherStream cipher(request);
-  StreamText(
-      inputs, options,
-      [&](std::u16string& piece, bool last, std::u16string& out) {
-        cipher.Feed(piece, out);
-        if (last) {
-          std::u16string rest;
-          cipher.Finish(rest);
-          out += rest;
-        }
-      },
-      write);
+  const TextCipher cipher(request.kind, request.operation, request.keyText);
+  // Made once here, so that the workers' encoders find the code page ready.
+  const TextEncoder warmUp(options.to, options.utf8Mark);
+  const std::size_t threads = CipherThreads(options);
+  std::vector<Job> jobs(threads > 1 ? threads + 2 : 1);
+  std::deque<Job*> running;
+  std::unique_ptr<Workers> workers;
+  // Alone, the calling thread reads too, in pieces that stay in the processor's cache.
+  StreamOptions pieces = options;
+  if (threads == 1) {
+    pieces.readSize = std::min<std::size_t>(options.readSize, 1 << 15);
+    pieces.pieceSize = std::min<std::size_t>(options.pieceSize, 1 << 15);
+  }
+  PieceReader reader(inputs, pieces, threads > 1);
+
+  auto finish = [&](Job& job) {
+    if (workers) workers->Await(job);
+    if (job.error) std::rethrow_exception(job.error);
+    if (!job.bytes.empty()) write(job.bytes);
+  };
+  auto start = [&](Job& job) {
+    if (threads > 1 && !workers) workers = std::make_unique<Workers>(threads, cipher, options);
+    if (workers) {
+      workers->Give(job);
+    } else {
+      RunJob(cipher, options, job);
+    }
+  };
+
+  std::u16string held;  // the end of a piece that must wait for the next
+  std::size_t next = 0;
+  bool first = true;
+  for (bool last = false; !last;) {
+    std::pair<std::u16string, bool> popped;
+    try {
+      popped = reader.Pop();
+    } catch (...) {
+      // The reader failed: what was read before the failure is still written, in order.
+      const std::exception_ptr failure = std::current_exception();
+      while (!running.empty()) {
+        finish(*running.front());
+        running.pop_front();
+      }
+      std::rethrow_exception(failure);
+    }
+    auto& [piece, isLast] = popped;
+    last = isLast;
+    if (running.size() == jobs.size()) {
+      finish(*running.front());
+      running.pop_front();
+    }
+    Job& job = jobs[next];
+    next = (next + 1) % jobs.size();
+    job.text.swap(held);
+    job.text += piece;
+    reader.GiveBack(std::move(piece));
+    const std::size_t end = last ? job.text.size() : PieceEnd(cipher, job.text);
+    held.assign(job.text, end);
+    job.text.resize(end);
+    job.first = first;
+    first = false;
+    job.error = nullptr;
+    start(job);
+    running.push_back(&job);
+  }
+  while (!running.empty()) {
+    finish(*running.front());
+    running.pop_front();
+  }
 }
 
 }  // namespace tainor::cli

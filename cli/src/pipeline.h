@@ -1,6 +1,7 @@
 // The road of a text through the command-line program: inputs are decoded one after
-// another into one text, which goes through the cipher piece by piece and is encoded to
-// the output. Memory stays the same whatever the size of the text.
+// another into one text on a reading thread; the text goes through the cipher and the
+// encoding piece by piece, on several threads for a long text, and the pieces are written
+// in their order. Memory stays the same whatever the size of the text.
 #pragma once
 
 #include <cstddef>
@@ -35,23 +36,27 @@ struct StreamOptions {
   OutputEncoding to = OutputEncoding::Utf8;
   bool crlf = false;                // line breaks as the window makes them: CR LF
   bool utf8Mark = false;            // a byte-order mark before UTF-8 output
-  std::size_t readSize = 1 << 17;   // bytes per read
-  std::size_t pieceSize = 1 << 16;  // 16-bit characters gathered before a cipher call
+  std::size_t readSize = 1 << 18;   // bytes per read
+  std::size_t pieceSize = 1 << 18;  // 16-bit characters gathered before a cipher call
+  // Threads for the cipher and the encoding: 0 for as many as the processors the program may
+  // run on (a few at most), 1 for the calling thread alone.
+  std::size_t threads = 0;
 };
 
-// Gives the text to ProcessText piece by piece so that the result equals ProcessText on
-// the whole text: the shift ciphers and the square's encryption work character by
-// character, and the square's decryption reads pairs at the places 1, 4, 7, ... of the
-// whole text, so its pieces are cut at multiples of three.
+// Ciphers a text piece by piece so that the result equals ProcessText on the whole text:
+// the shift ciphers and the square's encryption work character by character, and the
+// square's decryption reads pairs at the places 1, 4, 7, ... of the whole text, so its
+// pieces are cut at multiples of three. Throws EConvertError for a rejected key.
 class CipherStream {
  public:
-  explicit CipherStream(CipherRequest request) : request_(std::move(request)) {}
+  explicit CipherStream(const CipherRequest& request)
+      : cipher_(request.kind, request.operation, request.keyText) {}
   // Replaces `out` with the result of the piece so far; `piece` may be changed.
   void Feed(std::u16string& piece, std::u16string& out);
   void Finish(std::u16string& out);
 
  private:
-  CipherRequest request_;
+  TextCipher cipher_;
   std::u16string held_;  // the square's pair that has not arrived whole
 };
 

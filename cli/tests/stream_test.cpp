@@ -149,6 +149,7 @@ TEST_F(StreamTest, EqualsProcessTextOnTheWholeTextForAnyCuts) {
                                      1 << 16};
     options.readSize = readSizes[trial % 3];
     options.pieceSize = std::uniform_int_distribution<std::size_t>(1, 300)(random_);
+    options.threads = trial % 5 == 0 ? 1 : 3;  // the calling thread alone, or workers
     std::vector<Input> inputs;
     std::vector<std::size_t> positions(files.size(), 0);
     for (std::size_t f = 0; f < files.size(); ++f) {
@@ -167,7 +168,7 @@ TEST_F(StreamTest, EqualsProcessTextOnTheWholeTextForAnyCuts) {
     LimitCodecInstructions(CodecInstructions::Best);
     ASSERT_EQ(written, expected) << "trial " << trial << ", instructions " << (trial / 96) % 3
                                  << ", read size " << options.readSize << ", piece size "
-                                 << options.pieceSize;
+                                 << options.pieceSize << ", threads " << options.threads;
   }
 }
 

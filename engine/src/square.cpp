@@ -29,29 +29,44 @@ void Encrypt() {
   const std::u16string source = std::move(s);
   // Room for a triple for every character, and transfer's scratch unit after the last.
   s.assign(source.size() * 3 + 1, u'\0');
-  char16_t* end = s.data();
-  for (const char16_t c : source) {
-    const int cell = cellOf[c];
+  s.resize(static_cast<std::size_t>(detail::SquareEncrypt(source.data(), source.size(), s.data()) -
+                                    s.data()));
+}
+
+void Decrypt() {
+  const std::u16string source = std::move(s);
+  s.assign(source.size() / 3 + 1, u'\0');
+  s.resize(static_cast<std::size_t>(detail::SquareDecrypt(source.data(), source.size(), s.data()) -
+                                    s.data()));
+}
+
+}  // namespace
+
+namespace detail {
+
+char16_t* SquareEncrypt(const char16_t* from, std::size_t length, char16_t* to) {
+  char16_t* end = to;
+  for (std::size_t i = 0; i < length; ++i) {
+    const int cell = cellOf[from[i]];
     // A character without a cell (a line break, a tab, a surrogate half, another script) is
     // dropped: its triple, of row and column 0, is written but `end` stays, so the next one
     // writes over it. Choosing the end rather than branching keeps mixed text fast.
     char16_t* const next = transfer(end, cell >> 4, cell & 0xF);
     end = cell != 0 ? next : end;
   }
-  s.resize(static_cast<std::size_t>(end - s.data()));
+  return end;
 }
 
-void Decrypt() {
-  const std::u16string source = std::move(s);
-  s.assign(source.size() / 3 + 1, u'\0');
-  char16_t* end = s.data();
+char16_t* SquareDecrypt(const char16_t* from, std::size_t length, char16_t* to) {
+  char16_t* end = to;
   // Pairs sit at fixed places 1, 4, 7, ...; the third character of a triple is never read.
-  for (std::size_t p = 0; p + 1 < source.size(); p += 3)
-    end = DecodePair(end, source[p], source[p + 1]);
-  s.resize(static_cast<std::size_t>(end - s.data()));
+  // Each pair is read before its cell is written, and the cell lands at most a third of the
+  // way along: `to` may be `from`.
+  for (std::size_t p = 0; p + 1 < length; p += 3) end = DecodePair(end, from[p], from[p + 1]);
+  return end;
 }
 
-}  // namespace
+}  // namespace detail
 
 void BuildSquare() {
   // A square built from empty alphabets would stay wrong for the rest of the run.

@@ -26,6 +26,16 @@ SlotDelta MakeDelta(PositionMap newPosition);
 SlotDelta MakeShiftDelta(std::int64_t shift);
 
 // to[i] = from[i] + delta[slot of from[i]]; `from` and `to` may be the same text.
+// The rule of each shift cipher as a table, and the square's two directions on a buffer;
+// the routines on `s` and TextCipher both go through these.
+SlotDelta AtbashDelta();
+SlotDelta CaesarDelta(bool encrypt);
+SlotDelta KeyedCaesarDelta(std::int32_t fk, bool encrypt);
+// `to` needs 3 * length + 1 characters (the last is scratch); returns the new end.
+char16_t* SquareEncrypt(const char16_t* from, std::size_t length, char16_t* to);
+// `to` needs length / 3 + 1 characters and may be `from`; returns the new end.
+char16_t* SquareDecrypt(const char16_t* from, std::size_t length, char16_t* to);
+
 void ApplyDelta(const char16_t* from, char16_t* to, std::size_t length, const SlotDelta& delta);
 // The two ways ApplyDelta may take; both give the same text. The vector one falls back to the
 // plain one where the processor has no AVX2.

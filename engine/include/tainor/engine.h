@@ -68,6 +68,34 @@ std::int32_t StrToInt(const std::u16string& text);
 // The same rules without the error: no value for a rejected text.
 std::optional<std::int32_t> TryStrToInt(std::u16string_view text);
 
+// A cipher for a caller's buffers, with no working text: the key is converted and the
+// tables made once, and each Apply is independent of every other, so that one TextCipher
+// may serve several threads at once and a long text may be ciphered in pieces. Apply gives
+// what ProcessText gives for the same text, through the same kernels. The square's
+// decryption reads its pairs at the places 1, 4, 7, ... of each piece: cut a text for it
+// only at multiples of three.
+class TextCipher {
+ public:
+  // Fills the alphabets (and for the square the square) if they are still empty. Throws
+  // EConvertError, as the keyed cipher does, for a key text StrToInt rejects.
+  TextCipher(CipherKind kind, Operation operation, const std::u16string& keyText);
+
+  CipherKind kind() const { return kind_; }
+  Operation operation() const { return operation_; }
+  // True where the result is never longer than the source, so that Apply may write over it.
+  bool InPlace() const { return kind_ != CipherKind::Square || operation_ == Operation::Decrypt; }
+  // The room Apply needs for the result of `length` characters.
+  std::size_t ResultCapacity(std::size_t length) const;
+  // Writes the result of from[0, length) to `to` (which may be `from` where InPlace) and
+  // returns its length.
+  std::size_t Apply(const char16_t* from, std::size_t length, char16_t* to) const;
+
+ private:
+  CipherKind kind_;
+  Operation operation_;
+  std::array<std::uint16_t, 161> delta_{};  // the shift ciphers' table, by alphabet slot
+};
+
 inline constexpr int kSquareSize = 13;
 // SQUARE[row][column], both from 1 to 13.
 extern std::array<std::array<char16_t, kSquareSize + 1>, kSquareSize + 1> SQUARE;
