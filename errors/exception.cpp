@@ -44,7 +44,49 @@ std::string ToUtf8(const std::u16string& text) {
   return out;
 }
 
+std::u16string FromUtf8(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char b = p[i];
+    int length = b < 0x80                 ? 1
+                 : b >= 0xC2 && b <= 0xDF ? 2
+                 : b >= 0xE0 && b <= 0xEF ? 3
+                 : b >= 0xF0 && b <= 0xF4 ? 4
+                                          : 0;
+    unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+    for (int k = 1; k < length; ++k) {
+      const std::size_t at = i + static_cast<std::size_t>(k);
+      if (at >= n || (k == 1 ? (p[at] < low || p[at] > high) : (p[at] & 0xC0) != 0x80)) {
+        length = 0;
+        break;
+      }
+    }
+    if (length == 0) {
+      text.push_back(u'\uFFFD');
+      ++i;
+      continue;
+    }
+    char32_t c = length == 1 ? b : b & (0x7F >> length);
+    for (int k = 1; k < length; ++k) c = c << 6 | (p[i + static_cast<std::size_t>(k)] & 0x3F);
+    if (c >= 0x10000) {
+      text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      text.push_back(static_cast<char16_t>(c));
+    }
+    i += static_cast<std::size_t>(length);
+  }
+  return text;
+}
+
 }  // namespace
+
+Exception::Exception(std::string_view utf8Message)
+    : message_(FromUtf8(utf8Message)), utf8_(utf8Message) {}
 
 Exception::Exception(std::u16string message)
     : message_(std::move(message)), utf8_(ToUtf8(message_)) {}

@@ -1,37 +1,222 @@
 #include "files/textfiles.h"
 
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <optional>
+#include <string>
+
 #include "files/filesystem.h"
-#include "files/textcodec.h"
 #include "tainor/errors.h"
+#include "textio/codec.h"
+#include "textio/files.h"
 
 namespace tainor {
 
 namespace {
 
-// No encoding takes more than three bytes for a 16-bit character, and line breaks only
-// grow: a file longer than this cannot fit, whatever it holds.
-constexpr qint64 kMaxFileBytes = 3 + 3 * qint64{kMemoCapacity};
-
 [[noreturn]] void ThrowTooLong() { throw Exception(u"Text exceeds memo capacity"); }
+
+[[noreturn]] void ThrowOpenError(const QString& path, const QString& reason) {
+  throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason).toStdU16String());
+}
+
+[[noreturn]] void ThrowCreateError(const QString& path, const QString& reason) {
+  throw Exception(
+      QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason).toStdU16String());
+}
+
+QString Reason(const textio::FileError& error) { return QString::fromLocal8Bit(error.reason()); }
+
+QString SystemText(int error) { return QString::fromLocal8Bit(textio::SystemText(error)); }
+
+// The layer's errors in the window's words: the path as the dialog gave it.
+[[noreturn]] void ThrowForLoad(const QString& path, const textio::FileError& error) {
+  ThrowOpenError(path, Reason(error));
+}
+
+[[noreturn]] void ThrowForExport(const QString& path, const textio::FileError& error) {
+  switch (error.step()) {
+    case textio::FileError::Step::Open:
+    case textio::FileError::Step::Read:
+    case textio::FileError::Step::Create:
+      ThrowCreateError(path, Reason(error));
+    case textio::FileError::Step::Write:
+      break;
+  }
+  if (error.keptCopy().empty()) throw Exception(u"Stream write error");
+  throw Exception(QStringLiteral("Stream write error. The former text is kept in \"%1\"")
+                      .arg(QFile::decodeName(QByteArray::fromStdString(error.keptCopy())))
+                      .toStdU16String());
+}
+
+// Runs a step of loading with the layer's errors and a lack of memory in the window's words.
+template <typename Step>
+auto Loading(const QString& path, Step step) {
+  try {
+    return step();
+  } catch (const textio::MalformedText&) {
+    ThrowOpenError(path, QStringLiteral("The file is not valid UTF-8 text"));
+  } catch (const textio::FileError& error) {
+    ThrowForLoad(path, error);
+  } catch (const std::bad_alloc&) {
+    ThrowOpenError(path, SystemText(ENOMEM));
+  }
+}
+
+template <typename Step>
+auto Exporting(const QString& path, Step step) {
+  try {
+    return step();
+  } catch (const textio::FileError& error) {
+    ThrowForExport(path, error);
+  } catch (const std::bad_alloc&) {
+    ThrowCreateError(path, SystemText(ENOMEM));
+  }
+}
 
 }  // namespace
 
-QString LoadTextFile(const QString& path) {
-  const QByteArray bytes = ReadFileBytes(path, kMaxFileBytes);
-  if (bytes.size() > kMaxFileBytes) ThrowTooLong();
-  const std::optional<QString> decoded = DecodeText(bytes);
-  if (!decoded) {
-    throw Exception(QStringLiteral("Cannot open file \"%1\". The file is not valid UTF-8 text")
-                        .arg(path)
-                        .toStdU16String());
+struct TextFileLoad::State {
+  State(const QString& shown, textio::FileReader opened, const std::string& name)
+      : path(shown), reader(std::move(opened)), decoder(textio::InputEncoding::Legacy, name) {}
+  QString path;
+  textio::FileReader reader;
+  textio::TextDecoder decoder;
+  textio::CrLfNormalizer normalizer;
+  std::string bytes;
+  std::u16string decoded, normalized;
+  QString text;
+  qint64 read = 0;
+  bool finished = false;
+
+  void Append() {
+    if (text.size() + static_cast<qsizetype>(normalized.size()) > kMemoCapacity) ThrowTooLong();
+    text.append(reinterpret_cast<const QChar*>(normalized.data()),
+                static_cast<qsizetype>(normalized.size()));
+    normalized.clear();
   }
-  QString text = NormalizeLineBreaks(*decoded);
-  if (text.size() > kMemoCapacity) ThrowTooLong();
-  return text;
+};
+
+TextFileLoad::TextFileLoad(const QString& path) {
+  Loading(path, [&] {
+    const std::optional<QByteArray> native = NativeName(path);
+    if (!native)
+      ThrowOpenError(path, path.isEmpty() || path.contains(QChar(0)) ? SystemText(ENOENT)
+                                                                     : UnrepresentableNameText());
+    const std::string name = native->toStdString();
+    textio::FileReader reader(name);
+    // Too long whatever it holds: refused before anything is decoded.
+    const std::uint64_t size = reader.size();
+    const std::string head = reader.Peek(3);
+    if (textio::FewestCharacters(textio::InputEncoding::Legacy, head, size) >
+        static_cast<std::uint64_t>(kMemoCapacity))
+      ThrowTooLong();
+    state_ = std::make_unique<State>(path, std::move(reader), name);
+    // Room for the text as it decodes, a few line breaks that grow included.
+    const std::uint64_t most =
+        head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF") ? size / 2 : size;
+    state_->text.reserve(static_cast<qsizetype>(
+        std::min<std::uint64_t>(most + most / 64 + 16, static_cast<std::uint64_t>(kMemoCapacity))));
+    state_->bytes.resize(std::size_t{1} << 20);
+  });
+}
+
+TextFileLoad::~TextFileLoad() = default;
+
+bool TextFileLoad::Step(qint64 bytes) {
+  State& s = *state_;
+  if (s.finished) return false;
+  return Loading(s.path, [&] {
+    for (qint64 left = bytes; left > 0;) {
+      const std::size_t n = s.reader.Read(
+          s.bytes.data(), static_cast<std::size_t>(std::min<qint64>(left, qint64(s.bytes.size()))));
+      if (n == 0) {
+        s.decoder.Finish(s.decoded);
+        s.normalizer.Feed(s.decoded, s.normalized);
+        s.normalizer.Finish(s.normalized);
+        s.decoded.clear();
+        s.Append();
+        s.finished = true;
+        s.bytes = std::string();
+        return false;
+      }
+      s.read += static_cast<qint64>(n);
+      left -= static_cast<qint64>(n);
+      s.decoder.Feed(std::string_view(s.bytes.data(), n), s.decoded);
+      s.normalizer.Feed(s.decoded, s.normalized);
+      s.decoded.clear();
+      s.Append();
+    }
+    return true;
+  });
+}
+
+qint64 TextFileLoad::BytesRead() const { return state_->read; }
+qint64 TextFileLoad::FileSize() const { return static_cast<qint64>(state_->reader.size()); }
+
+QString TextFileLoad::TakeText() { return std::move(state_->text); }
+
+struct TextFileExport::State {
+  State(const QString& shown, const std::string& name)
+      : path(shown), writer(name), encoder(textio::OutputEncoding::Legacy, false) {}
+  QString path;
+  textio::SafeWriter writer;
+  textio::TextEncoder encoder;
+  std::string bytes;
+};
+
+TextFileExport::TextFileExport(const QString& path) {
+  Exporting(path, [&] {
+    const std::optional<QByteArray> native = NativeName(path);
+    if (!native) {
+      ThrowCreateError(path, path.isEmpty() || path.contains(QChar(0)) ? SystemText(ENOENT)
+                                                                       : UnrepresentableNameText());
+    }
+    state_ = std::make_unique<State>(path, native->toStdString());
+  });
+}
+
+TextFileExport::~TextFileExport() = default;
+
+void TextFileExport::Write(QStringView piece) {
+  State& s = *state_;
+  Exporting(s.path, [&] {
+    // In pieces of their own, so that the encoded bytes stay small beside the text.
+    constexpr qsizetype kPiece = qsizetype{1} << 20;
+    for (qsizetype at = 0; at < piece.size(); at += kPiece) {
+      const QStringView part = piece.sliced(at, std::min(kPiece, piece.size() - at));
+      s.bytes.clear();
+      s.encoder.Feed(std::u16string_view(reinterpret_cast<const char16_t*>(part.utf16()),
+                                         static_cast<std::size_t>(part.size())),
+                     s.bytes);
+      s.writer.Write(s.bytes);
+    }
+  });
+}
+
+void TextFileExport::Commit() {
+  State& s = *state_;
+  Exporting(s.path, [&] {
+    s.bytes.clear();
+    s.encoder.Finish(s.bytes);
+    s.writer.Write(s.bytes);
+    s.writer.Commit();
+  });
+}
+
+QString LoadTextFile(const QString& path) {
+  TextFileLoad load(path);
+  while (load.Step()) {
+  }
+  return load.TakeText();
 }
 
 void ExportTextFile(const QString& path, const QString& text) {
-  WriteFileBytes(path, EncodeLegacy(text));
+  TextFileExport file(path);
+  file.Write(text);
+  file.Commit();
 }
 
 QString WithTxtExtension(const QString& path) {

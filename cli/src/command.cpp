@@ -7,10 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "codec.h"
 #include "crack.h"
-#include "files.h"
 #include "pipeline.h"
+#include "textio/files.h"
 #include "usage.h"
 
 namespace tainor::cli {
@@ -154,13 +153,15 @@ CommandLine Parse(const std::vector<std::string>& args) {
 class Destination {
  public:
   Destination(const std::optional<std::string>& path, int out) : out_(out) {
-    if (path) file_ = std::make_unique<OutputFile>(*path);
+    if (!path) return;
+    textio::RemoveNewFilesOnSignals();  // an interrupted run leaves nothing behind
+    file_ = std::make_unique<textio::SafeWriter>(*path);
   }
   void Write(std::string_view bytes) {
     if (file_) {
       file_->Write(bytes);
     } else {
-      WriteAll(out_, bytes, "standard output");
+      textio::WriteAll(out_, bytes, "standard output");
     }
   }
   void Commit() {
@@ -169,7 +170,7 @@ class Destination {
 
  private:
   int out_;
-  std::unique_ptr<OutputFile> file_;
+  std::unique_ptr<textio::SafeWriter> file_;
 };
 
 // The start of the deciphered text for the crack's list, on one line.
@@ -191,11 +192,26 @@ std::u16string Preview(const std::u16string& start, int key) {
 
 int Run(const CommandLine& line, int out) {
   // Everything that can be checked is checked before a byte is written.
-  std::vector<std::unique_ptr<InputFile>> files;
-  if (line.files.empty()) files.push_back(std::make_unique<InputFile>("-"));
-  for (const std::string& path : line.files) files.push_back(std::make_unique<InputFile>(path));
+  // Files are read under a shared lock, pipes and devices too ("-" is standard input); a
+  // file that changes while it is read is refused.
+  std::vector<std::unique_ptr<textio::FileReader>> files;
+  auto open = [&](const std::string& path) {
+    if (path == "-") {
+      files.push_back(std::make_unique<textio::FileReader>(
+          textio::FileReader::Adopt(STDIN_FILENO, "standard input")));
+    } else {
+      files.push_back(std::make_unique<textio::FileReader>(
+          path, textio::FileReader::Options{.regularOnly = false, .nonBlocking = false}));
+    }
+  };
+  if (line.files.empty()) open("-");
+  for (const std::string& path : line.files) open(path);
   std::vector<Input> inputs;
-  for (auto& file : files) inputs.push_back(file->AsInput());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    inputs.push_back(Input{
+        line.files.empty() || line.files[i] == "-" ? "standard input" : line.files[i],
+        [file = files[i].get()](char* buffer, std::size_t n) { return file->Read(buffer, n); }});
+  }
   StreamOptions options;
   options.from = line.from;
   options.to = line.to;
@@ -249,7 +265,7 @@ int Run(const CommandLine& line, int out) {
 
 void Say(int err, const std::string& message) {
   try {
-    WriteAll(err, "tainor-cli: " + message + "\n", "standard error");
+    textio::WriteAll(err, "tainor-cli: " + message + "\n", "standard error");
   } catch (const Error&) {
   }
 }
@@ -262,7 +278,7 @@ int RunCommand(const std::vector<std::string>& args, int out, int err) {
     if (arg == "--") break;
     if (arg == "-h" || arg == "--help") {
       try {
-        WriteAll(out, HelpText(RussianLocale()), "standard output");
+        textio::WriteAll(out, HelpText(RussianLocale()), "standard output");
         return kDone;
       } catch (const Error& error) {
         Say(err, error.what());
@@ -271,7 +287,7 @@ int RunCommand(const std::vector<std::string>& args, int out, int err) {
     }
     if (arg == "--version") {
       try {
-        WriteAll(out, VersionText(), "standard output");
+        textio::WriteAll(out, VersionText(), "standard output");
         return kDone;
       } catch (const Error& error) {
         Say(err, error.what());

@@ -10,10 +10,22 @@
 #include <string_view>
 #include <vector>
 
-#include "codec.h"
 #include "tainor/engine.h"
+#include "tainor/errors.h"
+#include "textio/codec.h"
 
 namespace tainor::cli {
+
+// The text-file layer's encodings, and the one error type, under the names used here.
+using Error = tainor::Exception;
+using textio::CodecInstructions;
+using textio::CrLfNormalizer;
+using textio::DecodeUtf8Leniently;
+using textio::InputEncoding;
+using textio::LimitCodecInstructions;
+using textio::OutputEncoding;
+using textio::TextDecoder;
+using textio::TextEncoder;
 
 // Reads up to n bytes into the buffer; 0 at the end. Throws Error when reading fails.
 using ReadFunction = std::function<std::size_t(char* buffer, std::size_t n)>;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "codec.h"
 #include "pipeline.h"
 #include "tainor/engine.h"
 

@@ -86,6 +86,12 @@ std::string InChild(const std::function<std::string()>& body, bool unprivileged,
               ::setuid(nobody->pw_uid) == 0;
       if (!ready) result = "<cannot become nobody>";
     }
+    // A folder of the child's own for the copies of files written in place.
+    char cache[] = "/tmp/tainor-test-cache-XXXXXX";
+    if (ready && unprivileged) {
+      ready = ::mkdtemp(cache) != nullptr && ::setenv("XDG_CACHE_HOME", cache, 1) == 0;
+      if (!ready) result = "<no cache folder>";
+    }
     if (ready && fileSizeLimit > 0) {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
@@ -114,6 +120,10 @@ std::string InChild(const std::function<std::string()>& body, bool unprivileged,
       } catch (...) {
         result = "<child threw>";
       }
+    }
+    if (ready && unprivileged) {  // every copy was dropped: the folders are empty
+      ::rmdir((std::string(cache) + "/tainor").c_str());
+      if (::rmdir(cache) != 0) result += " <copies left in " + std::string(cache) + ">";
     }
     const char* data = result.data();
     size_t left = result.size();

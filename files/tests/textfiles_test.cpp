@@ -335,9 +335,10 @@ TEST(ExportTextFile, FollowsThePermissionsOfFileAndFolder) {
             (QStringList{"readonly.txt", "writable.txt"}));
 }
 
-// In a sticky folder only a file's owner may replace it: the last step, the rename, is
-// refused, the former file stays and the user is told why.
-TEST(ExportTextFile, ReportsAReplacementRefusedAtTheLastStep) {
+// In a sticky folder only a file's owner may replace it, and its owner cannot be given
+// to a new file anyway: another user's file that the user may write is written in place,
+// keeping its owner; the user's own is replaced.
+TEST(ExportTextFile, WritesAnotherUsersFileInPlaceInAStickyFolder) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a file the test user may write";
   TempFolder folder;
   ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 01777), 0);
@@ -350,8 +351,9 @@ TEST(ExportTextFile, ReportsAReplacementRefusedAtTheLastStep) {
                Outcome([&] { ExportTextFile(own, "new"); });
       },
       true);
-  EXPECT_EQ(result, CreateError(others, "Operation not permitted") + "\nok");
-  EXPECT_EQ(ReadBytes(others), QByteArray("former"));
+  EXPECT_EQ(result, "ok\nok");
+  EXPECT_EQ(ReadBytes(others), QByteArray("new"));
+  EXPECT_EQ(QFileInfo(others).ownerId(), 0u);
   EXPECT_EQ(ReadBytes(own), QByteArray("new"));
   EXPECT_EQ(folder.Names(), (QStringList{"others.txt", "own.txt"}));
 }

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace tainor {
 
@@ -13,6 +14,9 @@ namespace tainor {
 class Exception : public std::exception {
  public:
   explicit Exception(std::u16string message);
+  // A message as 8-bit text, kept byte for byte in what() (a file name that is not UTF-8
+  // stays the system's name); message() has each byte of malformed UTF-8 as U+FFFD.
+  explicit Exception(std::string_view utf8Message);
   const std::u16string& message() const noexcept { return message_; }
   const char* what() const noexcept override { return utf8_.c_str(); }
 

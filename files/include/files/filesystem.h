@@ -1,11 +1,11 @@
-// The small file-system layer behind the file handlers. Linux has no share modes, so
-// advisory locks stand in for them, of both kinds other programs take (flock and POSIX
-// record locks): a reader takes a shared lock (others may read but not write), a writer
-// an exclusive one, and a conflict is an open or create failure.
+// The window's side of the file system: paths as the dialogs give them (QString) turned
+// into the system's bytes, and the existence test. Reading, locks and the safe writer are
+// the text-file layer's (textio/files.h), shared with the companion.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace tainor {
 
@@ -14,17 +14,14 @@ namespace tainor {
 // listed but not searched, a loop of links), the listing of its folder decides.
 bool FileExists(const QString& path);
 
-// Reads the file under a shared lock, at most maxBytes + 1 bytes, so that the caller can
-// tell a longer file without holding all of it. Throws "Cannot open file "<path>". <reason>".
-QByteArray ReadFileBytes(const QString& path, qint64 maxBytes);
+// The system's bytes of a path. A name that is not valid in the file system's encoding
+// reaches the window with U+FFFD in the place of its bytes; such a part of the path is the
+// one entry of its folder that shows the same, if there is exactly one. Nothing when the
+// path cannot stand for one name of the system (or holds a NUL).
+std::optional<QByteArray> NativeName(const QString& path);
 
-// Puts exactly these bytes under the path, creating the file or replacing the former one,
-// which nobody else may hold locked meanwhile. A new file is written beside the target
-// under a short name of its own and renamed over it only when every byte is written, so a
-// failure, a refused rename included, leaves the former file, or no file, as it was. Only
-// where the folder lets no new file be made is a writable former file emptied and
-// written in place. Throws "Cannot create file "<path>". <reason>" or "Stream write error".
-void WriteFileBytes(const QString& path, const QByteArray& bytes);
+// The reason given when a name cannot be represented.
+QString UnrepresentableNameText();
 
 // The reason given when another program holds a conflicting lock.
 QString FileInUseText();

@@ -1,5 +1,7 @@
-// Text encodings of text files: the byte-order marks, strict UTF-8, and the legacy
-// 8-bit code page that stands for the system's ANSI code page (a build setting).
+// Text encodings of text files as the window holds text (QString): thin adapters over the
+// text-file layer's codecs (textio/codec.h), the same the companion uses. The byte-order
+// marks, strict UTF-8, and the legacy 8-bit code page that stands for the system's ANSI
+// code page (a build setting).
 #pragma once
 
 #include <QByteArray>

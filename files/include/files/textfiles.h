@@ -1,26 +1,71 @@
 // Text files of the main window: loading a whole file into the input box's text and
-// exporting the output box's text. Bytes come and go through the file-system layer,
-// encodings through the text-encoding layer.
+// exporting the output box's text, over the text-file layer shared with the companion
+// (textio/): its reader, its encodings and its safe writer. Both steps can be done in
+// pieces (TextFileLoad, TextFileExport) and call nothing of the windows, so that a caller
+// may run them off the window's thread or between its events.
 #pragma once
 
 #include <QString>
+#include <QStringView>
+#include <memory>
 
 namespace tainor {
 
 // The longest text, in 16-bit characters, that the input box takes from a file: enough
 // for every file the program writes, the square's output of a 16 Mi-character text (three
 // characters for each) included. The limit protects memory, not the box (its cost per
-// step does not grow with the text): a file is read whole and decoded, and a text of
-// this size already takes 128 MiB, its square output three times as much.
+// step does not grow with the text).
 inline constexpr qsizetype kMemoCapacity = 64 * 1024 * 1024;
 
-// The whole file as text with CR LF line breaks. Throws "Cannot open file "<path>".
-// <reason>", "Cannot open file "<path>". The file is not valid UTF-8 text" or "Text
-// exceeds memo capacity".
+// Loading in pieces. The constructor opens the file under a shared lock and refuses one
+// too long for the box from its size alone; each Step reads and decodes one piece. Throws
+// "Cannot open file "<path>". <reason>" (the file's reason, "The file is not valid UTF-8
+// text", "The file changed while it was read", the system's text for a lack of memory) or
+// "Text exceeds memo capacity".
+class TextFileLoad {
+ public:
+  explicit TextFileLoad(const QString& path);
+  ~TextFileLoad();
+  TextFileLoad(const TextFileLoad&) = delete;
+  TextFileLoad& operator=(const TextFileLoad&) = delete;
+
+  // Reads up to `bytes` more; false once the whole file is read and checked.
+  bool Step(qint64 bytes = qint64{1} << 20);
+  qint64 BytesRead() const;
+  qint64 FileSize() const;  // at the opening
+  // The text with CR LF line breaks, once Step has returned false.
+  QString TakeText();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Exporting in pieces: the constructor checks the target and opens the new file, Write
+// encodes a piece in the legacy code page (a surrogate pair may be split across two),
+// Commit puts the file in place. Destruction without Commit leaves the former file as it
+// was. Throws "Cannot create file "<path>". <reason>" or "Stream write error" (with where
+// the former text is kept, where a failed write in place had to leave it elsewhere).
+class TextFileExport {
+ public:
+  explicit TextFileExport(const QString& path);
+  ~TextFileExport();
+  TextFileExport(const TextFileExport&) = delete;
+  TextFileExport& operator=(const TextFileExport&) = delete;
+
+  void Write(QStringView piece);
+  void Commit();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The whole file as text with CR LF line breaks (TextFileLoad to the end).
 QString LoadTextFile(const QString& path);
 
 // Writes the text in the legacy code page, without a mark and without an added line
-// break; an empty text gives an empty file.
+// break; an empty text gives an empty file (TextFileExport in one piece).
 void ExportTextFile(const QString& path, const QString& text);
 
 // The export name: ".txt" is appended unless it occurs anywhere in the path (folder

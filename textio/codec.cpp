@@ -1,4 +1,4 @@
-#include "codec.h"
+#include "textio/codec.h"
 
 #include <unicode/ucnv.h>
 
@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-namespace tainor::cli {
+namespace tainor::textio {
 
 namespace {
 
@@ -60,7 +60,7 @@ int SequenceLength(const unsigned char* p, std::size_t n) {
 // and two-byte forms, per step; both stop where anything else starts, for the general code
 // to go on. The plain code below gives the same results everywhere.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define TAINOR_CLI_SHORT_FORMS 1
+#define TAINOR_TEXTIO_SHORT_FORMS 1
 
 bool HaveSsse3() {
   static const bool available = __builtin_cpu_supports("ssse3");
@@ -334,8 +334,8 @@ void LimitCodecInstructions(CodecInstructions instructions) { g_instructions = i
 CodePage::CodePage(const std::string& name) : fromUnicode_(0x10000, -1) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name.c_str(), &status));
-  if (U_FAILURE(status) || !converter) throw Error("Unknown code page " + name);
-  if (ucnv_getMaxCharSize(converter.get()) != 1) throw Error("Not an 8-bit code page: " + name);
+  if (U_FAILURE(status) || !converter) throw Exception("Unknown code page " + name);
+  if (ucnv_getMaxCharSize(converter.get()) != 1) throw Exception("Not an 8-bit code page: " + name);
   for (int b = 255; b >= 0; --b) {  // downwards, so the lowest byte of a character wins
     ucnv_reset(converter.get());
     status = U_ZERO_ERROR;
@@ -370,8 +370,30 @@ const std::string& LegacyCodePageName() {
 TextDecoder::TextDecoder(InputEncoding encoding, std::string name)
     : encoding_(encoding), name_(std::move(name)) {}
 
-void TextDecoder::BadUtf8(std::uint64_t offset) const {
-  throw Error("\"" + name_ + "\": not valid UTF-8 text at byte " + std::to_string(offset));
+MalformedText::MalformedText(const std::string& name, std::uint64_t offset)
+    : Exception("\"" + name + "\": not valid UTF-8 text at byte " + std::to_string(offset)),
+      offset_(offset) {}
+
+void TextDecoder::BadUtf8(std::uint64_t offset) const { throw MalformedText(name_, offset); }
+
+std::uint64_t FewestCharacters(InputEncoding encoding, std::string_view head, std::uint64_t size) {
+  auto starts = [&](std::string_view mark) { return head.substr(0, mark.size()) == mark; };
+  const bool byMark = encoding == InputEncoding::Auto || encoding == InputEncoding::Legacy;
+  if ((byMark || encoding == InputEncoding::Utf16LE) && starts("\xFF\xFE")) return (size - 1) / 2;
+  if ((byMark || encoding == InputEncoding::Utf16BE) && starts("\xFE\xFF")) return (size - 1) / 2;
+  if ((byMark || encoding == InputEncoding::Utf8) && starts("\xEF\xBB\xBF")) return (size - 1) / 3;
+  switch (encoding) {
+    case InputEncoding::Legacy:
+    case InputEncoding::Cp1251:
+      return size;
+    case InputEncoding::Utf16LE:
+    case InputEncoding::Utf16BE:
+      return (size + 1) / 2;
+    case InputEncoding::Auto:
+    case InputEncoding::Utf8:
+      break;
+  }
+  return (size + 2) / 3;
 }
 
 // Chooses the mode from the first bytes (at least three, or the whole input) and skips
@@ -527,7 +549,7 @@ void TextDecoder::DecodeUtf8(std::string_view bytes, bool final, std::u16string&
     return true;
   };
   while (i < n) {
-#ifdef TAINOR_CLI_SHORT_FORMS
+#ifdef TAINOR_TEXTIO_SHORT_FORMS
     if (HaveAvx2()) i += DecodeShortFormsWide(p + i, n - i, o);
     if (HaveSsse3()) i += DecodeShortForms(p + i, n - i, o);
 #endif
@@ -695,7 +717,7 @@ void TextEncoder::Encode(std::u16string_view text, std::string& out) const {
   } else {
     std::size_t k = 0;
     while (k < m) {
-#ifdef TAINOR_CLI_SHORT_FORMS
+#ifdef TAINOR_TEXTIO_SHORT_FORMS
       if (HaveAvx2()) k += EncodeShortFormsWide(text.data() + k, m - k, o);
       if (HaveSsse3()) k += EncodeShortForms(text.data() + k, m - k, o);
 #endif
@@ -745,4 +767,4 @@ void TextEncoder::Encode(std::u16string_view text, std::string& out) const {
   out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(o) - out.data()));
 }
 
-}  // namespace tainor::cli
+}  // namespace tainor::textio

@@ -1,28 +1,35 @@
-// Text encodings of the command-line program, streamed: bytes come in pieces of any size
-// and a piece boundary never changes the text (a UTF-8 sequence, a UTF-16 code unit, a
-// byte-order mark, a surrogate pair or a CR LF may be split across two pieces).
+// Text encodings of text files, for the window and the companion alike, streamed: bytes
+// come in pieces of any size and a piece boundary never changes the text (a UTF-8
+// sequence, a UTF-16 code unit, a byte-order mark, a surrogate pair or a CR LF may be split
+// across two pieces).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tainor::cli {
+#include "tainor/errors.h"
+
+namespace tainor::textio {
 
 // How the bytes of an input are read. Auto: by byte-order mark, else UTF-8. Legacy: by
-// mark, else the 8-bit code page the build names (as the window reads files).
+// mark, else the 8-bit code page the build names (as the window reads every file).
 enum class InputEncoding { Auto, Legacy, Utf8, Utf16LE, Utf16BE, Cp1251 };
 // How the text is written. Legacy is the build's code page (as the window exports).
 enum class OutputEncoding { Utf8, Utf16LE, Utf16BE, Cp1251, Legacy };
 
-// An error for the user; its text is the whole message.
-class Error : public std::runtime_error {
+// Malformed UTF-8: the message names the input and the byte offset of the first byte of
+// the bad sequence, counted from the input's first byte (its mark included).
+class MalformedText : public Exception {
  public:
-  using std::runtime_error::runtime_error;
+  MalformedText(const std::string& name, std::uint64_t offset);
+  std::uint64_t offset() const noexcept { return offset_; }
+
+ private:
+  std::uint64_t offset_;
 };
 
 // An 8-bit code page, derived from the system's converter of that name byte by byte, the
@@ -30,7 +37,7 @@ class Error : public std::runtime_error {
 // page has none), and a character encodes to the lowest byte that decodes to it.
 class CodePage {
  public:
-  // Throws Error for a name the converter does not know or a code page that is not 8-bit.
+  // Throws Exception for a name the converter does not know or a code page that is not 8-bit.
   explicit CodePage(const std::string& name);
   static const CodePage& Named(const std::string& name);  // built once per name
 
@@ -51,14 +58,22 @@ void LimitCodecInstructions(CodecInstructions instructions);
 // The code page that stands for the system's legacy one (a build setting, CP1251 by default).
 const std::string& LegacyCodePageName();
 
-// Decodes one input. Malformed UTF-8 is an Error naming the input and the byte offset of
-// the first byte of the bad sequence, counted from the input's first byte. UTF-16 is never
-// rejected (lone surrogates are kept; a last odd byte becomes U+FFFD).
+// The fewest 16-bit characters that `size` bytes starting with `head` (the input's first
+// bytes, up to three) can decode to, line breaks never making a text shorter: so that an
+// input too long for a limit is refused from its size, before anything is decoded. Under
+// a UTF-16 mark two bytes give one; in a code page every byte one; UTF-8 needs at most
+// three bytes for each.
+std::uint64_t FewestCharacters(InputEncoding encoding, std::string_view head, std::uint64_t size);
+
+// Decodes one input. Malformed UTF-8 throws MalformedText; offset() also tells how far
+// the input was decoded. UTF-16 is never rejected (lone surrogates are kept; a last odd
+// byte becomes U+FFFD).
 class TextDecoder {
  public:
   TextDecoder(InputEncoding encoding, std::string name);
   void Feed(std::string_view bytes, std::u16string& out);
   void Finish(std::u16string& out);
+  std::uint64_t offset() const noexcept { return offset_; }
 
  private:
   enum class Mode { Detect, Utf8, Utf16LE, Utf16BE, Table };
@@ -107,4 +122,4 @@ class TextEncoder {
   char16_t pendingHigh_ = 0;  // a high surrogate at the end of the last piece
 };
 
-}  // namespace tainor::cli
+}  // namespace tainor::textio

@@ -1,0 +1,435 @@
+// The reader and the safe writer on real files in temporary folders: files changed while
+// read, replacement that keeps owner, group, rights, ACLs and attributes, the safe write in
+// place, links, strays, and a power cut on a file system of its own.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "textio/files.h"
+
+namespace tainor::textio {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char name[] = "/tmp/textio-test-XXXXXX";
+    path_ = ::mkdtemp(name);
+    ::chmod(path_.c_str(), 0755);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::vector<std::string> Names(const std::string& sub = {}) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(sub.empty() ? path_ : File(sub)))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Outcome(const std::function<void()>& step) {
+  try {
+    step();
+    return "ok";
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+void Save(const std::string& path, const std::string& bytes) {
+  SafeWriter writer(path);
+  writer.Write(bytes);
+  writer.Commit();
+}
+
+struct stat Status(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+struct Account {
+  std::string name;
+  uid_t pw_uid;
+  gid_t pw_gid;
+};
+
+Account User(const char* name) {
+  const passwd* user = ::getpwnam(name);
+  if (user == nullptr) throw std::runtime_error(std::string("no user ") + name);
+  return {user->pw_name, user->pw_uid, user->pw_gid};
+}
+
+// Runs the step in a child that has become the user (as setpriv --reuid --regid
+// --clear-groups would make it), with a folder of its own for copies; gives its outcome.
+std::string AsUser(const Account& user, const std::function<std::string()>& step) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "<no pipe>";
+  char cache[] = "/tmp/textio-test-cache-XXXXXX";
+  if (::mkdtemp(cache) == nullptr || ::chown(cache, user.pw_uid, user.pw_gid) != 0)
+    return "<no cache folder>";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    std::string result;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(user.pw_gid, user.pw_gid, user.pw_gid) != 0 ||
+        ::setresuid(user.pw_uid, user.pw_uid, user.pw_uid) != 0) {
+      result = "<cannot become " + user.name + ">";
+    } else {
+      ::setenv("XDG_CACHE_HOME", cache, 1);
+      try {
+        result = step();
+      } catch (const std::exception& error) {
+        result = error.what();
+      }
+    }
+    [[maybe_unused]] const ssize_t put = ::write(channel[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string result;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) result.append(buffer, got);
+  ::close(channel[0]);
+  ::waitpid(child, nullptr, 0);
+  // Every copy of a former text is dropped once its file is written.
+  std::error_code ignored;
+  if (fs::exists(std::string(cache) + "/tainor") && !fs::is_empty(std::string(cache) + "/tainor"))
+    result += " <copies left>";
+  fs::remove_all(cache, ignored);
+  return result;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+  char value[4096];
+  const ssize_t length = ::lgetxattr(path.c_str(), name, value, sizeof value);
+  return length < 0 ? "<none>" : std::string(value, static_cast<std::size_t>(length));
+}
+
+// ---- reading
+
+// A file that another program truncates, extends or rewrites while it is read is refused,
+// never taken in part or mixed.
+TEST(FileReader, RefusesAFileChangedWhileItIsRead) {
+  TempFolder folder;
+  const std::string path = folder.File("text.txt");
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Row rows[] = {
+      {"truncated", [&] { ::truncate(path.c_str(), 1000); }},
+      {"extended", [&] { std::ofstream(path, std::ios::app) << "more"; }},
+      {"rewritten at the same size",
+       [&] {
+         const int fd = ::open(path.c_str(), O_WRONLY);
+         [[maybe_unused]] const ssize_t put = ::pwrite(fd, "X", 1, 70000);
+         const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 10, 0}};
+         ::futimens(fd, later);
+         ::close(fd);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile(path, std::string(100000, 'a'));
+    FileReader reader(path);
+    std::string buffer(65536, '\0');
+    ASSERT_EQ(reader.Read(buffer.data(), buffer.size()), buffer.size());
+    row.change();
+    EXPECT_EQ(Outcome([&] {
+                while (reader.Read(buffer.data(), buffer.size()) > 0) {
+                }
+              }),
+              "Cannot read file \"" + path + "\". The file changed while it was read");
+  }
+  WriteFile(path, std::string(100000, 'a'));
+  FileReader reader(path);
+  std::string buffer(65536, '\0');
+  std::size_t total = 0;
+  while (const std::size_t n = reader.Read(buffer.data(), buffer.size())) total += n;
+  EXPECT_EQ(total, 100000u);
+}
+
+// ---- replacement
+
+TEST(SafeWriter, WritesInPiecesAndLeavesNothingBeside) {
+  TempFolder folder;
+  const std::string target = folder.File("result.txt");
+  WriteFile(target, "former");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  {
+    SafeWriter writer(target);
+    writer.Write("ne");
+    writer.Write("w");
+    EXPECT_EQ(ReadFile(target), "former");  // nothing shows before Commit
+    writer.Commit();
+  }
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_EQ(Status(target).st_mode & 07777, 0640u);
+  {
+    SafeWriter writer(target);
+    writer.Write("dropped");
+  }  // abandoned
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"result.txt"});
+}
+
+// Root writing over a user's file gives the new file that user's owner and group, its
+// rights with the set-group bit, its ACL and its attributes.
+TEST(SafeWriter, KeepsOwnerGroupRightsAclAndAttributes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  if (std::system("command -v setfacl >/dev/null") != 0) GTEST_SKIP() << "needs setfacl (acl)";
+  TempFolder folder;
+  const std::string target = folder.File("shared.txt");
+  WriteFile(target, "former");
+  const Account nobody = User("nobody");
+  const Account daemon = User("daemon");
+  ASSERT_EQ(::chown(target.c_str(), nobody.pw_uid, daemon.pw_gid), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 02640), 0);
+  ASSERT_EQ(std::system(("setfacl -m u:daemon:rw '" + target + "'").c_str()), 0);
+  ASSERT_EQ(::setxattr(target.c_str(), "user.note", "kept", 4, 0), 0);
+  const struct stat before = Status(target);
+  const std::string acl = Attribute(target, "system.posix_acl_access");
+  ASSERT_NE(acl, "<none>");
+
+  Save(target, "new");
+
+  const struct stat after = Status(target);
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written over
+  EXPECT_EQ(after.st_uid, nobody.pw_uid);
+  EXPECT_EQ(after.st_gid, daemon.pw_gid);
+  EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+  EXPECT_EQ(Attribute(target, "system.posix_acl_access"), acl);
+  EXPECT_EQ(Attribute(target, "user.note"), "kept");
+}
+
+// Where the identity cannot go to a new file, the file is written in place and keeps it
+// all: another user's file in a shared folder (its owner cannot be given), a file with
+// hard links, a file in a folder that takes no new file.
+TEST(SafeWriter, WritesInPlaceWhereANewFileCouldNotBeTheFormerOne) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's files";
+  const Account nobody = User("nobody");
+  const Account daemon = User("daemon");
+  struct Row {
+    const char* name;
+    std::function<void(TempFolder&, const std::string&)> setUp;
+  };
+  const Row rows[] = {
+      {"another user's file, group-writable, in a shared folder",
+       [&](TempFolder& folder, const std::string& target) {
+         ::chmod(folder.path().c_str(), 01777);
+         ::chown(target.c_str(), daemon.pw_uid, nobody.pw_gid);
+         ::chmod(target.c_str(), 0664);
+       }},
+      {"a file with a second name",
+       [&](TempFolder& folder, const std::string& target) {
+         ::chown(folder.path().c_str(), nobody.pw_uid, nobody.pw_gid);
+         ::chown(target.c_str(), nobody.pw_uid, nobody.pw_gid);
+         ::link(target.c_str(), folder.File("second.txt").c_str());
+       }},
+      {"a folder that takes no new file",
+       [&](TempFolder& folder, const std::string& target) {
+         ::chown(target.c_str(), nobody.pw_uid, nobody.pw_gid);
+         ::chmod(folder.path().c_str(), 0555);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder folder;
+    const std::string target = folder.File("text.txt");
+    WriteFile(target, std::string(9000, 'f'));
+    row.setUp(folder, target);
+    const struct stat before = Status(target);
+    EXPECT_EQ(AsUser(nobody, [&] { return Outcome([&] { Save(target, "new text"); }); }), "ok");
+    const struct stat after = Status(target);
+    EXPECT_EQ(ReadFile(target), "new text");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (before.st_nlink > 1) {
+      EXPECT_EQ(ReadFile(folder.File("second.txt")), "new text");
+    }
+    ::chmod(folder.path().c_str(), 0755);
+  }
+}
+
+// In place, a failure before the file is touched leaves it as it was; where no copy of its
+// text can be kept, the write is refused with the reason.
+TEST(SafeWriter, InPlaceNeverCostsTheFormerText) {
+  TempFolder folder;
+  const std::string target = folder.File("text.txt");
+  const std::string former(9000, 'f');
+  WriteFile(target, former);
+  ASSERT_EQ(::link(target.c_str(), folder.File("second.txt").c_str()), 0);
+  // Writing stops short: a file-size limit, in a child.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100000, 100000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::setenv("XDG_CACHE_HOME", folder.File("cache").c_str(), 1);
+    const std::string outcome = Outcome([&] { Save(target, std::string(1200000, 'n')); });
+    ::_exit(outcome == "Stream write error \"" + target + "\". File too large" ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadFile(target), former);
+  EXPECT_EQ(folder.Names("cache/tainor"), std::vector<std::string>{});
+
+  // No folder of the user's own for the copy.
+  WriteFile(folder.File("cache-is-a-file"), "");
+  ::setenv("XDG_CACHE_HOME", folder.File("cache-is-a-file").c_str(), 1);
+  EXPECT_EQ(Outcome([&] { Save(target, "new"); }),
+            "Cannot create file \"" + target +
+                "\". The file has other names (hard links), so it must be written in place, and "
+                "no copy of its text can be kept: Not a directory");
+  ::unsetenv("XDG_CACHE_HOME");
+  EXPECT_EQ(ReadFile(target), former);
+}
+
+// ---- links
+
+// The link stays a link and its target is written, as the system resolves it: a relative
+// link against its own folder even where that folder is reached through a link, chains,
+// and a dangling link's target, which is created.
+TEST(SafeWriter, WritesWhatLinksNameAndKeepsTheLinks) {
+  TempFolder folder;
+  fs::create_directories(folder.File("real/sub"));
+  fs::create_directory_symlink("real/sub", folder.File("linked"));
+  WriteFile(folder.File("real/target.txt"), "former");
+  WriteFile(folder.File("target.txt"), "decoy");
+  // linked/up.txt -> ../target.txt is real/target.txt, not ./target.txt
+  fs::create_symlink("../target.txt", folder.File("real/sub/up.txt"));
+  fs::create_symlink("linked/up.txt", folder.File("chain.txt"));
+  fs::create_symlink("real/missing.txt", folder.File("dangling.txt"));
+  fs::create_symlink("dangling.txt", folder.File("to-dangling.txt"));
+
+  Save(folder.File("linked/up.txt"), "through the linked folder");
+  EXPECT_EQ(ReadFile(folder.File("real/target.txt")), "through the linked folder");
+  EXPECT_EQ(ReadFile(folder.File("target.txt")), "decoy");
+  Save(folder.File("chain.txt"), "through a chain");
+  EXPECT_EQ(ReadFile(folder.File("real/target.txt")), "through a chain");
+  Save(folder.File("to-dangling.txt"), "created");
+  EXPECT_EQ(ReadFile(folder.File("real/missing.txt")), "created");
+  for (const char* link : {"real/sub/up.txt", "chain.txt", "dangling.txt", "to-dangling.txt"})
+    EXPECT_TRUE(fs::is_symlink(folder.File(link))) << link;
+  // Writing never replaces a device or a pipe that a link names (/dev/stdout).
+  fs::create_symlink("/dev/null", folder.File("null.txt"));
+  EXPECT_EQ(Outcome([&] { Save(folder.File("null.txt"), "x"); }),
+            "Cannot create file \"" + folder.File("null.txt") + "\". Not a regular file");
+  EXPECT_EQ(Outcome([&] {
+              SafeWriter writer(folder.File("null.txt"), {.straightThrough = true});
+              writer.Write("x");
+              writer.Commit();
+            }),
+            "ok");
+  EXPECT_TRUE(fs::is_symlink(folder.File("null.txt")));
+}
+
+// ---- strays
+
+// A new file of ours that nobody holds locked is left by a crash: the next replacement in
+// its folder removes it. One a live writer holds, and other names, stay.
+TEST(SafeWriter, RemovesStraysOfCrashes) {
+  TempFolder folder;
+  const std::vector<std::string> strays = {".tainor-abcd1234", ".tcli-Ab12Cd"};
+  const std::vector<std::string> kept = {".tainor-live0001", ".tainor-short", "notes.txt"};
+  for (const std::string& name : strays) WriteFile(folder.File(name), "half");
+  for (const std::string& name : kept) WriteFile(folder.File(name), "keep");
+  for (const std::string& name : {strays[0], strays[1], kept[0]}) {
+    const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+    ::utimensat(AT_FDCWD, folder.File(name).c_str(), old, 0);
+  }
+  const int live = ::open(folder.File(kept[0]).c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  // The lock is another open file's: taken in a child so that it counts as another's.
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(live);
+
+  Save(folder.File("result.txt"), "new");
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{".tainor-live0001", ".tainor-short",
+                                                      "notes.txt", "result.txt"}));
+}
+
+// ---- power cut
+
+// A file system of its own on a loop device, cut off right after Commit returned (the
+// journal not flushed): mounted again, it has the new text, for a replaced file and for a
+// new one.
+TEST(SafeWriter, ACommittedTextSurvivesAPowerCut) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+  if (std::system("command -v xfs_io mkfs.ext4 losetup >/dev/null") != 0)
+    GTEST_SKIP() << "needs xfs_io (xfsprogs), mkfs.ext4 (e2fsprogs) and losetup";
+  TempFolder folder;
+  const std::string image = folder.File("disk.img"), mount = folder.File("mnt");
+  fs::create_directory(mount);
+  auto run = [](const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+  };
+  if (!run("truncate -s 16M " + image + " && mkfs.ext4 -q " + image))
+    GTEST_SKIP() << "cannot make an ext4 image";
+  if (!run("mount -o loop " + image + " " + mount))
+    GTEST_SKIP() << "cannot mount a loop device here";
+  WriteFile(mount + "/former.txt", "former");
+  ::sync();
+  Save(mount + "/former.txt", "new");
+  Save(mount + "/fresh.txt", "fresh");
+  const bool cut = run("xfs_io -x -c shutdown " + mount);
+  run("umount " + mount);
+  if (!cut) GTEST_SKIP() << "the file system cannot be shut down here";
+  ASSERT_TRUE(run("mount -o loop " + image + " " + mount));
+  EXPECT_EQ(ReadFile(mount + "/former.txt"), "new");
+  EXPECT_EQ(ReadFile(mount + "/fresh.txt"), "fresh");
+  run("umount " + mount);
+}
+
+}  // namespace
+}  // namespace tainor::textio
