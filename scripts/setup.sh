@@ -12,7 +12,7 @@ set -euo pipefail
 # Building the programs and running them, on a desktop or on a virtual X display.
 run_packages=(
   cmake g++ make file
-  libicu-dev
+  libicu-dev gettext
   qt6-base-dev qt6-qpa-plugins
   xvfb xauth
   fonts-liberation fonts-wine
@@ -27,6 +27,7 @@ test_packages=(
   openbox x11-utils xdotool dbus at-spi2-core python3 python3-pyatspi
   appstream desktop-file-utils
   fonts-dejavu-core
+  locales
 )
 
 # What building the Debian packages in chroots of each release and checking them adds.

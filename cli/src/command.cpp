@@ -1,13 +1,20 @@
 #include "command.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "crack.h"
+#include "messages.h"
 #include "pipeline.h"
 #include "textio/files.h"
 #include "usage.h"
@@ -16,15 +23,21 @@ namespace tainor::cli {
 
 namespace {
 
+// A command line that cannot be run: the option or argument at fault and what is wrong.
 class UsageError : public Error {
  public:
-  using Error::Error;
+  UsageError(const std::string& where, const std::string& what)
+      : Error(std::string_view(where.empty() ? what : where + ": " + what)) {}
 };
 
-enum class Command { Encrypt, Decrypt, Crack };
+using textio::SystemText;
+using textio::WriteAll;
+
+enum class Command { Encrypt, Decrypt, Crack, Freq, Convert };
 
 struct CommandLine {
   Command command = Command::Encrypt;
+  std::string commandName;
   std::optional<CipherKind> cipher;
   std::optional<std::string> key;
   InputEncoding from = InputEncoding::Auto;
@@ -33,6 +46,7 @@ struct CommandLine {
   bool bom = false;
   std::optional<std::string> output;
   std::size_t top = 5;
+  bool apply = false;
   std::vector<std::string> files;
 };
 
@@ -41,55 +55,112 @@ std::u16string FromArgument(const std::string& text) { return DecodeUtf8Lenientl
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// Our names and the aliases iconv -l lists for the same encodings, in any case.
+struct EncodingName {
+  const char* name;
+  std::optional<InputEncoding> from;
+  std::optional<OutputEncoding> to;
+};
+
+const EncodingName kEncodings[] = {
+    {"auto", InputEncoding::Auto, std::nullopt},
+    {"legacy", InputEncoding::Legacy, OutputEncoding::Legacy},
+    {"utf-8", InputEncoding::Utf8, OutputEncoding::Utf8},
+    {"utf8", InputEncoding::Utf8, OutputEncoding::Utf8},
+    {"utf-16le", InputEncoding::Utf16LE, OutputEncoding::Utf16LE},
+    {"utf16le", InputEncoding::Utf16LE, OutputEncoding::Utf16LE},
+    {"utf-16be", InputEncoding::Utf16BE, OutputEncoding::Utf16BE},
+    {"utf16be", InputEncoding::Utf16BE, OutputEncoding::Utf16BE},
+    {"cp1251", InputEncoding::Cp1251, OutputEncoding::Cp1251},
+    {"windows-1251", InputEncoding::Cp1251, OutputEncoding::Cp1251},
+    {"ms-cyrl", InputEncoding::Cp1251, OutputEncoding::Cp1251},
+};
+
+const EncodingName* FindEncoding(const std::string& name) {
+  const std::string lower = Lower(name);
+  for (const EncodingName& encoding : kEncodings) {
+    if (lower == encoding.name) return &encoding;
+  }
+  return nullptr;
+}
+
 InputEncoding ParseFrom(const std::string& name) {
-  if (name == "auto") return InputEncoding::Auto;
-  if (name == "legacy") return InputEncoding::Legacy;
-  if (name == "utf-8") return InputEncoding::Utf8;
-  if (name == "utf-16le") return InputEncoding::Utf16LE;
-  if (name == "utf-16be") return InputEncoding::Utf16BE;
-  if (name == "cp1251") return InputEncoding::Cp1251;
-  throw UsageError("unknown input encoding \"" + name +
-                   "\" (auto, legacy, utf-8, utf-16le, utf-16be, cp1251)");
+  const EncodingName* encoding = FindEncoding(name);
+  if (encoding == nullptr || !encoding->from) {
+    throw UsageError("--from", Format(_("unknown encoding %s (auto, legacy, utf-8, utf-16le, "
+                                        "utf-16be, cp1251)"),
+                                      {Quoted(name)}));
+  }
+  return *encoding->from;
 }
 
 OutputEncoding ParseTo(const std::string& name) {
-  if (name == "utf-8") return OutputEncoding::Utf8;
-  if (name == "utf-16le") return OutputEncoding::Utf16LE;
-  if (name == "utf-16be") return OutputEncoding::Utf16BE;
-  if (name == "cp1251") return OutputEncoding::Cp1251;
-  if (name == "legacy") return OutputEncoding::Legacy;
-  throw UsageError("unknown output encoding \"" + name +
-                   "\" (utf-8, cp1251, utf-16le, utf-16be, legacy)");
+  const EncodingName* encoding = FindEncoding(name);
+  if (encoding == nullptr || !encoding->to) {
+    throw UsageError("--to",
+                     Format(_("unknown encoding %s (utf-8, cp1251, utf-16le, utf-16be, legacy)"),
+                            {Quoted(name)}));
+  }
+  return *encoding->to;
 }
 
 CipherKind ParseCipher(const std::string& name) {
-  if (name == "atbash") return CipherKind::Atbash;
-  if (name == "caesar") return CipherKind::Caesar;
-  if (name == "keyed") return CipherKind::KeyedCaesar;
-  if (name == "square") return CipherKind::Square;
-  throw UsageError("unknown cipher \"" + name + "\" (atbash, caesar, keyed, square)");
+  const std::string lower = Lower(name);
+  if (lower == "atbash") return CipherKind::Atbash;
+  if (lower == "caesar") return CipherKind::Caesar;
+  if (lower == "keyed") return CipherKind::KeyedCaesar;
+  if (lower == "square") return CipherKind::Square;
+  throw UsageError("--cipher",
+                   Format(_("unknown cipher %s (atbash, caesar, keyed, square)"), {Quoted(name)}));
 }
 
 std::size_t ParseTop(const std::string& text) {
   const bool digits = !text.empty() && text.size() <= 4 &&
                       text.find_first_not_of("0123456789") == std::string::npos;
   const std::size_t value = digits ? std::stoul(text) : 0;
-  if (value < 1 || value > 6006) throw UsageError("--top needs a number from 1 to 6006");
+  if (value < 1 || value > 6006) throw UsageError("--top", _("needs a number from 1 to 6006"));
   return value;
+}
+
+// Which commands take each option.
+bool Takes(Command command, std::string_view option) {
+  const bool cipher = command == Command::Encrypt || command == Command::Decrypt;
+  if (option == "--cipher" || option == "--key") return cipher;
+  if (option == "--top" || option == "--apply") return command == Command::Crack;
+  if (option == "--crlf") return command != Command::Freq;
+  return true;
 }
 
 CommandLine Parse(const std::vector<std::string>& args) {
   CommandLine line;
-  if (args.empty()) throw UsageError("no command (encrypt, decrypt or crack); see --help");
+  if (args.empty()) {
+    throw UsageError("", _("no command (encrypt, decrypt, crack, freq or convert); see --help"));
+  }
   const std::string& command = args[0];
+  line.commandName = command;
   if (command == "encrypt") {
     line.command = Command::Encrypt;
   } else if (command == "decrypt") {
     line.command = Command::Decrypt;
   } else if (command == "crack") {
     line.command = Command::Crack;
+  } else if (command == "freq") {
+    line.command = Command::Freq;
+  } else if (command == "convert") {
+    line.command = Command::Convert;
   } else {
-    throw UsageError("unknown command \"" + command + "\" (encrypt, decrypt, crack); see --help");
+    throw UsageError(command, _("unknown command (encrypt, decrypt, crack, freq, convert); "
+                                "see --help"));
   }
   bool options = true;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -107,14 +178,23 @@ CommandLine Parse(const std::vector<std::string>& args) {
       inlineValue = arg.substr(eq + 1);
       arg.resize(eq);
     }
+    if (arg == "--output") arg = "-o";
     auto value = [&]() -> std::string {
       if (inlineValue) return *inlineValue;
-      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+      if (i + 1 >= args.size()) throw UsageError(arg, _("needs a value"));
       return args[++i];
     };
     auto flag = [&] {
-      if (inlineValue) throw UsageError(arg + " takes no value");
+      if (inlineValue) throw UsageError(arg, _("takes no value"));
     };
+    const bool known = arg == "--cipher" || arg == "--key" || arg == "--from" || arg == "--to" ||
+                       arg == "-o" || arg == "--top" || arg == "--crlf" || arg == "--bom" ||
+                       arg == "--apply";
+    if (!known) throw UsageError(arg, _("unknown option; see --help"));
+    if (!Takes(line.command, arg)) {
+      throw UsageError(arg, Format(_("not an option of %s"), {command}));
+    }
+    // A repeated option takes its last value.
     if (arg == "--cipher") {
       line.cipher = ParseCipher(value());
     } else if (arg == "--key") {
@@ -123,7 +203,7 @@ CommandLine Parse(const std::vector<std::string>& args) {
       line.from = ParseFrom(value());
     } else if (arg == "--to") {
       line.to = ParseTo(value());
-    } else if (arg == "-o" || arg == "--output") {
+    } else if (arg == "-o") {
       line.output = value();
     } else if (arg == "--top") {
       line.top = ParseTop(value());
@@ -131,37 +211,42 @@ CommandLine Parse(const std::vector<std::string>& args) {
       flag(), line.crlf = true;
     } else if (arg == "--bom") {
       flag(), line.bom = true;
-    } else {
-      throw UsageError("unknown option \"" + arg + "\"; see --help");
+    } else if (arg == "--apply") {
+      flag(), line.apply = true;
     }
   }
-  if (line.command == Command::Crack) {
-    if (line.cipher || line.key) throw UsageError("crack takes no --cipher and no --key");
-    return line;
-  }
-  if (!line.cipher) throw UsageError("missing --cipher (atbash, caesar, keyed, square)");
+  if (line.command != Command::Encrypt && line.command != Command::Decrypt) return line;
+  if (!line.cipher) throw UsageError("--cipher", _("missing (atbash, caesar, keyed, square)"));
   if (*line.cipher == CipherKind::KeyedCaesar && !line.key) {
-    throw UsageError("missing --key: the keyed cipher needs one");
+    throw UsageError("--key", _("missing: the keyed cipher needs one"));
   }
   if (*line.cipher != CipherKind::KeyedCaesar && line.key) {
-    throw UsageError("--key is only for --cipher keyed");
+    throw UsageError("--key", _("only for --cipher keyed"));
+  }
+  // The key is converted by the cipher's own rules before anything is read.
+  if (line.key && !TryStrToInt(FromArgument(*line.key))) {
+    throw UsageError("--key", Format(_("%s is not a valid integer value"), {Quoted(*line.key)}));
   }
   return line;
 }
 
-// The result's destination: standard output, or the output file replaced at the end.
+// The result's destination: standard output ("-" too), or the safe writer: a regular file
+// replaced whole at the end, anything else (a device, a pipe, a terminal) written straight
+// through, as a shell's redirection writes it.
 class Destination {
  public:
-  Destination(const std::optional<std::string>& path, int out) : out_(out) {
-    if (!path) return;
+  Destination(const std::optional<std::string>& path, int out) : fd_(out) {
+    if (!path || *path == "-") return;
     textio::RemoveNewFilesOnSignals();  // an interrupted run leaves nothing behind
-    file_ = std::make_unique<textio::SafeWriter>(*path);
+    file_ = std::make_unique<textio::SafeWriter>(
+        *path, textio::SafeWriter::Options{.straightThrough = true});
   }
+
   void Write(std::string_view bytes) {
     if (file_) {
       file_->Write(bytes);
     } else {
-      textio::WriteAll(out_, bytes, "standard output");
+      WriteAll(fd_, bytes, _("standard output"));
     }
   }
   void Commit() {
@@ -169,103 +254,270 @@ class Destination {
   }
 
  private:
-  int out_;
+  int fd_;
   std::unique_ptr<textio::SafeWriter> file_;
 };
 
-// The start of the deciphered text for the crack's list, on one line.
-std::u16string Preview(const std::u16string& start, int key) {
-  constexpr std::size_t kLength = 60;
-  std::u16string text =
-      ProcessText(start, CipherKind::KeyedCaesar, Operation::Decrypt, Ascii(std::to_string(key)));
-  std::size_t length = std::min(text.size(), kLength);
-  if (length > 0 && length < text.size() && text[length - 1] >= 0xD800 &&
-      text[length - 1] <= 0xDBFF) {
-    --length;  // never half a surrogate pair
+// The inputs, opened before anything is written ("-", or none named, is standard input).
+// Files are read under a shared lock, pipes and devices too; a file that changes while it is
+// read is refused.
+struct Inputs {
+  explicit Inputs(std::vector<std::string> paths) {
+    if (paths.empty()) paths.emplace_back("-");
+    for (const std::string& path : paths) {
+      if (path == "-") {
+        files.push_back(std::make_unique<textio::FileReader>(
+            textio::FileReader::Adopt(STDIN_FILENO, _("standard input"))));
+      } else {
+        files.push_back(std::make_unique<textio::FileReader>(
+            path, textio::FileReader::Options{.regularOnly = false, .nonBlocking = false}));
+      }
+      list.push_back(Input{path == "-" ? _("standard input") : path,
+                           [file = files.back().get()](char* buffer, std::size_t n) {
+                             return file->Read(buffer, n);
+                           }});
+    }
   }
-  text.resize(length);
+  std::vector<std::unique_ptr<textio::FileReader>> files;
+  std::vector<Input> list;
+};
+
+// A copy of each input's bytes in a file of its own that is gone when it is closed, for the
+// crack's second reading (standard input cannot be read twice).
+class Spool {
+ public:
+  ~Spool() {
+    for (const int fd : fds_) ::close(fd);
+  }
+  // Wraps each input so that what is read of it is also kept.
+  void Keep(std::vector<Input>& inputs) {
+    const char* folder = std::getenv("TMPDIR");
+    const std::string where = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    for (Input& input : inputs) {
+      int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (fd < 0) {
+        std::string name = where + "/tainor-cli-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+      }
+      if (fd < 0) throw Error(std::string_view(where + ": " + SystemText(errno)));
+      fds_.push_back(fd);
+      input.read = [read = input.read, fd, where](char* buffer, std::size_t n) {
+        const std::size_t got = read(buffer, n);
+        WriteAll(fd, std::string_view(buffer, got), where);
+        return got;
+      };
+    }
+  }
+  // The kept bytes as inputs of their own, under the inputs' names.
+  std::vector<Input> Again(const std::vector<Input>& inputs) {
+    std::vector<Input> again;
+    for (std::size_t i = 0; i < fds_.size(); ++i) {
+      ::lseek(fds_[i], 0, SEEK_SET);
+      again.push_back({inputs[i].name, [fd = fds_[i]](char* buffer, std::size_t n) {
+                         for (;;) {
+                           const ssize_t got = ::read(fd, buffer, n);
+                           if (got >= 0) return static_cast<std::size_t>(got);
+                           if (errno != EINTR) throw Error(std::string_view(SystemText(errno)));
+                         }
+                       }});
+    }
+    return again;
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+StreamOptions OptionsOf(const CommandLine& line) {
+  StreamOptions options;
+  options.from = line.from;
+  options.to = line.to;
+  options.crlf = line.crlf;
+  options.utf8Mark = line.bom;
+  return options;
+}
+
+std::string Encoded(const CommandLine& line, std::u16string_view text) {
+  std::string bytes;
+  TextEncoder encoder(line.to, line.bom);
+  encoder.Feed(text, bytes);
+  encoder.Finish(bytes);
+  return bytes;
+}
+
+// A text for one line of a table: control characters become blanks, and no half of a
+// surrogate pair is left at its end.
+std::u16string OnOneLine(std::u16string text) {
+  if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) text.pop_back();
   for (char16_t& c : text) {
     if (c < 0x20 || c == 0x7F) c = u' ';
   }
   return text;
 }
 
-int Run(const CommandLine& line, int out) {
-  // Everything that can be checked is checked before a byte is written.
-  // Files are read under a shared lock, pipes and devices too ("-" is standard input); a
-  // file that changes while it is read is refused.
-  std::vector<std::unique_ptr<textio::FileReader>> files;
-  auto open = [&](const std::string& path) {
-    if (path == "-") {
-      files.push_back(std::make_unique<textio::FileReader>(
-          textio::FileReader::Adopt(STDIN_FILENO, "standard input")));
-    } else {
-      files.push_back(std::make_unique<textio::FileReader>(
-          path, textio::FileReader::Options{.regularOnly = false, .nonBlocking = false}));
-    }
-  };
-  if (line.files.empty()) open("-");
-  for (const std::string& path : line.files) open(path);
-  std::vector<Input> inputs;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    inputs.push_back(Input{
-        line.files.empty() || line.files[i] == "-" ? "standard input" : line.files[i],
-        [file = files[i].get()](char* buffer, std::size_t n) { return file->Read(buffer, n); }});
-  }
-  StreamOptions options;
-  options.from = line.from;
-  options.to = line.to;
-  options.crlf = line.crlf;
-  options.utf8Mark = line.bom;
-  Destination destination(line.output, out);
-  const WriteFunction write = [&](std::string_view bytes) { destination.Write(bytes); };
+std::u16string Shifts(int key) {
+  return FromArgument(Format(_("ru %s, en %s, sym %s"), {std::to_string(key % kRussianPeriod),
+                                                         std::to_string(key % kEnglishPeriod),
+                                                         std::to_string(key % kSymbolPeriod)}));
+}
 
-  if (line.command != Command::Crack) {
-    CipherRequest request;
-    request.kind = *line.cipher;
-    request.operation = line.command == Command::Encrypt ? Operation::Encrypt : Operation::Decrypt;
-    if (line.key) request.keyText = FromArgument(*line.key);
-    StreamCipher(inputs, options, request, write);
-    destination.Commit();
-    return kDone;
+// The sample deciphered with the key: the start, then " … " and each snippet.
+std::u16string Preview(const PreviewSample& sample, int key) {
+  const TextCipher cipher(CipherKind::KeyedCaesar, Operation::Decrypt, Ascii(std::to_string(key)));
+  std::u16string preview;
+  for (const std::u16string& part : sample.Parts()) {
+    std::u16string text = part;
+    cipher.Apply(text.data(), text.size(), text.data());
+    if (!preview.empty()) preview += u" \u2026 ";
+    preview += OnOneLine(std::move(text));
   }
+  return preview;
+}
 
+std::string Decimal(double value, int digits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
+}
+
+void Crack(const CommandLine& line, Inputs& inputs, Destination& destination, int err) {
   FrequencyCounter counter;
-  std::u16string start;
-  constexpr std::size_t kStartLength = 240;
+  PreviewSample sample;
+  Spool spool;
+  if (line.apply) spool.Keep(inputs.list);
+  StreamOptions options = OptionsOf(line);
+  options.crlf = false;  // the counting needs no line breaks of the window's kind
   // The text is only counted: nothing of it is written while it is read.
   StreamText(
-      inputs, options,
+      inputs.list, options,
       [&](std::u16string_view piece, bool, std::u16string&) {
         counter.Feed(piece);
-        if (start.size() < kStartLength) {
-          start.append(piece.substr(0, kStartLength - start.size()));
-        }
+        sample.Feed(piece);
       },
       [](std::string_view) {});
   if (counter.Counted() == 0) {
-    throw Error("The text holds no letter, digit or sign of the alphabets: nothing to count");
+    throw Error(_("the text holds no letter, digit or sign of the alphabets: nothing to count"));
+  }
+  const std::vector<KeyCandidate> ranked = counter.Rank(line.apply ? 1 : line.top);
+  if (line.apply) {
+    const int key = ranked.front().key;
+    std::vector<Input> again = spool.Again(inputs.list);
+    CipherRequest request{CipherKind::KeyedCaesar, Operation::Decrypt, Ascii(std::to_string(key))};
+    StreamCipher(again, OptionsOf(line), request,
+                 [&](std::string_view bytes) { destination.Write(bytes); });
+    destination.Commit();
+    const std::string note = "tainor-cli: " +
+                             Format(_("deciphered with key %s (%s)"),
+                                    {std::to_string(key), Encoded(line, Shifts(key))}) +
+                             "\n";
+    try {
+      WriteAll(err, note, _("standard error"));
+    } catch (const Error&) {
+    }
+    return;
   }
   std::u16string report;
-  for (const KeyCandidate& candidate : counter.Rank(line.top)) {
-    char score[32];
-    std::snprintf(score, sizeof score, "%.3f", candidate.score);
-    report += Ascii(std::to_string(candidate.key) + "\t" + score + "\t");
-    report += Preview(start, candidate.key);
-    report += u'\n';
+  for (const KeyCandidate& candidate : ranked) {
+    report += Ascii(std::to_string(candidate.key) + "\t" + Decimal(candidate.score, 3) + "\t");
+    report += Shifts(candidate.key) + u"\t" + Preview(sample, candidate.key) + u"\n";
   }
-  std::string bytes;
-  TextEncoder encoder(line.to, line.bom);
-  encoder.Feed(report, bytes);
-  encoder.Finish(bytes);
-  destination.Write(bytes);
+  destination.Write(Encoded(line, report));
   destination.Commit();
+}
+
+std::u16string PadLeft(std::u16string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), u' ');
+  return text;
+}
+
+std::u16string PadRight(std::u16string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), u' ');
+  return text;
+}
+
+// Each alphabet the text uses: its letters' counts and shares beside the shares the crack
+// expects, and a bar of the share (#) with the expected share marked (|).
+void Freq(const CommandLine& line, Inputs& inputs, Destination& destination) {
+  FrequencyCounter counter;
+  StreamText(
+      inputs.list, OptionsOf(line),
+      [&](std::u16string_view piece, bool, std::u16string&) { counter.Feed(piece); },
+      [](std::string_view) {});
+  constexpr double kBarWidth = 40.0;
+  std::u16string report;
+  const std::u16string blank = FromArgument(_("blank"));
+  for (const AlphabetTable& table : counter.Tables()) {
+    std::uint64_t total = 0;
+    for (const std::uint64_t count : table.counts) total += count;
+    if (total == 0) continue;
+    if (!report.empty()) report += u'\n';
+    report += FromArgument(Format(_("%s: %s counted"), {_(table.title), std::to_string(total)}));
+    report += u'\n';
+    /* xgettext:no-c-format */
+    report += FromArgument(_("character   count   text, %   expected, %")) + u'\n';
+    double widest = 0.0;
+    for (std::size_t i = 0; i < table.counts.size(); ++i) {
+      widest = std::max(
+          {widest, 100.0 * static_cast<double>(table.counts[i]) / total, table.expected[i]});
+    }
+    for (std::size_t i = 0; i < table.counts.size(); ++i) {
+      const double share = 100.0 * static_cast<double>(table.counts[i]) / total;
+      const char16_t c = table.characters[i];
+      report += PadRight(c == u' ' ? blank : std::u16string(1, c), 9);
+      report += PadLeft(Ascii(std::to_string(table.counts[i])), 8);
+      report += PadLeft(Ascii(Decimal(share, 2)), 10);
+      report += PadLeft(Ascii(Decimal(table.expected[i], 2)), 13);
+      const auto bar = static_cast<std::size_t>(std::lround(share / widest * kBarWidth));
+      const auto mark =
+          static_cast<std::size_t>(std::lround(table.expected[i] / widest * kBarWidth));
+      std::u16string histogram(std::max(bar, mark + 1), u' ');
+      std::fill_n(histogram.begin(), bar, u'#');
+      histogram[mark] = u'|';
+      report += u"  " + histogram + u'\n';
+    }
+  }
+  if (report.empty()) {
+    throw Error(_("the text holds no letter, digit or sign of the alphabets: nothing to count"));
+  }
+  destination.Write(Encoded(line, report));
+  destination.Commit();
+}
+
+int Run(const CommandLine& line, int out, int err) {
+  // Everything that can be checked is checked before a byte is written.
+  Inputs inputs(line.files);
+  Destination destination(line.output, out);
+  const WriteFunction write = [&](std::string_view bytes) { destination.Write(bytes); };
+  switch (line.command) {
+    case Command::Encrypt:
+    case Command::Decrypt: {
+      CipherRequest request;
+      request.kind = *line.cipher;
+      request.operation =
+          line.command == Command::Encrypt ? Operation::Encrypt : Operation::Decrypt;
+      if (line.key) request.keyText = FromArgument(*line.key);
+      StreamCipher(inputs.list, OptionsOf(line), request, write);
+      destination.Commit();
+      break;
+    }
+    case Command::Convert:
+      StreamConvert(inputs.list, OptionsOf(line), write);
+      destination.Commit();
+      break;
+    case Command::Crack:
+      Crack(line, inputs, destination, err);
+      break;
+    case Command::Freq:
+      Freq(line, inputs, destination);
+      break;
+  }
   return kDone;
 }
 
 void Say(int err, const std::string& message) {
   try {
-    textio::WriteAll(err, "tainor-cli: " + message + "\n", "standard error");
+    WriteAll(err, "tainor-cli: " + message + "\n", _("standard error"));
   } catch (const Error&) {
   }
 }
@@ -276,18 +528,9 @@ int RunCommand(const std::vector<std::string>& args, int out, int err) {
   InitAlphabets();
   for (const std::string& arg : args) {
     if (arg == "--") break;
-    if (arg == "-h" || arg == "--help") {
+    if (arg == "-h" || arg == "--help" || arg == "--version") {
       try {
-        textio::WriteAll(out, HelpText(RussianLocale()), "standard output");
-        return kDone;
-      } catch (const Error& error) {
-        Say(err, error.what());
-        return kFailed;
-      }
-    }
-    if (arg == "--version") {
-      try {
-        textio::WriteAll(out, VersionText(), "standard output");
+        WriteAll(out, arg == "--version" ? VersionText() : HelpText(), _("standard output"));
         return kDone;
       } catch (const Error& error) {
         Say(err, error.what());
@@ -298,20 +541,12 @@ int RunCommand(const std::vector<std::string>& args, int out, int err) {
   CommandLine line;
   try {
     line = Parse(args);
-    if (line.key) {
-      // The key is converted by the cipher's own rules before anything is read, so that a
-      // bad key fails with the cipher's message and writes nothing.
-      ProcessText(u"", CipherKind::KeyedCaesar, Operation::Encrypt, FromArgument(*line.key));
-    }
   } catch (const UsageError& error) {
-    Say(err, error.what());
-    return kBadUsage;
-  } catch (const std::exception& error) {  // the key conversion's error
     Say(err, error.what());
     return kBadUsage;
   }
   try {
-    return Run(line, out);
+    return Run(line, out, err);
   } catch (const std::exception& error) {
     Say(err, error.what());
     return kFailed;

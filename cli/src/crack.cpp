@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "messages.h"
 #include "tainor/engine.h"
 
 namespace tainor::cli {
@@ -87,6 +88,20 @@ const Lookup& Characters() {
 
 }  // namespace
 
+AlphabetKind KindOf(char16_t c) {
+  switch (Characters().kind[c]) {
+    case 1:
+      return AlphabetKind::Russian;
+    case 2:
+      return AlphabetKind::English;
+    case 3:
+    case 4:
+      return AlphabetKind::Symbols;
+    default:
+      return AlphabetKind::None;
+  }
+}
+
 FrequencyCounter::FrequencyCounter() { Characters(); }
 
 void FrequencyCounter::Feed(std::u16string_view text) {
@@ -139,6 +154,54 @@ std::vector<KeyCandidate> FrequencyCounter::Rank(std::size_t count) const {
                    [](const KeyCandidate& a, const KeyCandidate& b) { return a.score > b.score; });
   if (keys.size() > count) keys.resize(count);
   return keys;
+}
+
+namespace {
+
+template <std::size_t N, std::size_t M>
+AlphabetTable Table(const char* title, const std::array<char16_t, M>& alphabet,
+                    const std::array<std::uint64_t, N>& counts,
+                    const std::array<double, N>& weights) {
+  static_assert(M == N + 1, "positions from 1");
+  AlphabetTable table{title, {}, {}, {}};
+  const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
+  for (std::size_t i = 0; i < N; ++i) {
+    table.characters.push_back(alphabet[i + 1]);
+    table.counts.push_back(counts[i]);
+    table.expected.push_back(100.0 * weights[i] / total);
+  }
+  return table;
+}
+
+}  // namespace
+
+std::vector<AlphabetTable> FrequencyCounter::Tables() const {
+  return {Table(N_("Russian letters (capitals counted with small ones)"), RU2, russian_, kRussian),
+          Table(N_("English letters (capitals counted with small ones)"), EN2, english_, kEnglish),
+          Table(N_("Symbols, first alphabet"), SIM1, symbols1_, kSymbols1),
+          Table(N_("Symbols, second alphabet"), SIM2, symbols2_, kSymbols2)};
+}
+
+void PreviewSample::Feed(std::u16string_view text) {
+  if (parts_.empty()) parts_.emplace_back();
+  std::u16string& start = parts_.front();
+  if (start.size() < kStart) {
+    const std::u16string_view head = text.substr(0, kStart - start.size());
+    for (const char16_t c : head) seen_[static_cast<int>(KindOf(c))] = true;
+    start.append(head);
+    text.remove_prefix(head.size());
+  }
+  if (seen_[1] && seen_[2] && seen_[3]) return;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int kind = static_cast<int>(KindOf(text[i]));
+    if (seen_[kind]) continue;
+    // A few characters before the first of its kind, as far as this piece reaches.
+    const std::size_t from = i >= 6 ? i - 6 : 0;
+    const std::u16string_view snippet = text.substr(from, kSnippet);
+    for (const char16_t c : snippet) seen_[static_cast<int>(KindOf(c))] = true;
+    parts_.emplace_back(snippet);
+    i = from + snippet.size() - 1;
+  }
 }
 
 }  // namespace tainor::cli

@@ -18,6 +18,20 @@ struct KeyCandidate {
   double score = 0.0;  // mean natural log-likelihood per counted character; higher is better
 };
 
+// The kinds of alphabet a key shifts by its own amount.
+enum class AlphabetKind { None, Russian, English, Symbols };
+AlphabetKind KindOf(char16_t c);  // the alphabets must be filled
+inline constexpr int kRussianPeriod = 33, kEnglishPeriod = 26, kSymbolPeriod = 21;
+
+// The counts of one alphabet beside the frequencies the crack expects, both in per cent
+// of that alphabet's counted characters.
+struct AlphabetTable {
+  const char* title;                 // English, for Translate
+  std::vector<char16_t> characters;  // position order; the small letter for the Russian and English
+  std::vector<std::uint64_t> counts;
+  std::vector<double> expected;  // per cent
+};
+
 class FrequencyCounter {
  public:
   FrequencyCounter();  // the alphabets must be filled
@@ -27,6 +41,8 @@ class FrequencyCounter {
   std::uint64_t Counted() const { return counted_; }
   // The best `count` keys below KeyPeriod(), best first; equal scores, smaller key first.
   std::vector<KeyCandidate> Rank(std::size_t count) const;
+  // Russian, English, the first and the second symbol alphabet.
+  std::vector<AlphabetTable> Tables() const;
 
  private:
   // Counts by position (0-based): the Russian capitals and small letters together, the
@@ -36,6 +52,22 @@ class FrequencyCounter {
   std::array<std::uint64_t, 21> symbols1_{};
   std::array<std::uint64_t, 21> symbols2_{};
   std::uint64_t counted_ = 0;
+};
+
+// The characters a preview of the text shows: its start, and where the start lacks a kind of
+// alphabet that the text uses, a few characters from where that kind first appears.
+class PreviewSample {
+ public:
+  static constexpr std::size_t kStart = 60;
+  static constexpr std::size_t kSnippet = 24;
+
+  void Feed(std::u16string_view text);
+  // The start first, then the snippets in the order of the text.
+  const std::vector<std::u16string>& Parts() const { return parts_; }
+
+ private:
+  std::vector<std::u16string> parts_;
+  bool seen_[4] = {true, false, false, false};  // by AlphabetKind
 };
 
 }  // namespace tainor::cli

@@ -21,9 +21,10 @@ bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 // Where a piece may end: the square's decryption keeps its pairs whole (multiples of
 // three), and no piece ends in the first half of a surrogate pair, whose encoding needs
 // the second. Returns how many characters of the text go into this piece.
-std::size_t PieceEnd(const TextCipher& cipher, std::u16string_view text) {
+std::size_t PieceEnd(const TextCipher* cipher, std::u16string_view text) {
   std::size_t end = text.size();
-  if (cipher.kind() == CipherKind::Square && cipher.operation() == Operation::Decrypt) {
+  if (cipher != nullptr && cipher->kind() == CipherKind::Square &&
+      cipher->operation() == Operation::Decrypt) {
     end -= end % 3;
   } else if (end > 0 && IsHighSurrogate(text[end - 1])) {
     --end;
@@ -35,7 +36,7 @@ std::size_t PieceEnd(const TextCipher& cipher, std::u16string_view text) {
 
 void CipherStream::Feed(std::u16string& piece, std::u16string& out) {
   held_ += piece;
-  const std::size_t whole = PieceEnd(cipher_, held_);
+  const std::size_t whole = PieceEnd(&cipher_, held_);
   out.resize(cipher_.ResultCapacity(whole));
   out.resize(cipher_.Apply(held_.data(), whole, out.data()));
   held_.erase(0, whole);
@@ -227,14 +228,16 @@ struct Job {
   std::exception_ptr error;
 };
 
-void RunJob(const TextCipher& cipher, const StreamOptions& options, Job& job) {
+// Without a cipher the text is only encoded.
+void RunJob(const TextCipher* cipher, const StreamOptions& options, Job& job) {
   try {
     std::u16string* text = &job.text;
-    if (cipher.InPlace()) {
-      job.text.resize(cipher.Apply(job.text.data(), job.text.size(), job.text.data()));
+    if (cipher == nullptr) {
+    } else if (cipher->InPlace()) {
+      job.text.resize(cipher->Apply(job.text.data(), job.text.size(), job.text.data()));
     } else {
-      job.result.resize(cipher.ResultCapacity(job.text.size()));
-      job.result.resize(cipher.Apply(job.text.data(), job.text.size(), job.result.data()));
+      job.result.resize(cipher->ResultCapacity(job.text.size()));
+      job.result.resize(cipher->Apply(job.text.data(), job.text.size(), job.result.data()));
       text = &job.result;
     }
     job.bytes.clear();
@@ -251,9 +254,9 @@ void RunJob(const TextCipher& cipher, const StreamOptions& options, Job& job) {
 // Threads that run jobs as they come; the caller takes them back in the order it gave them.
 class Workers {
  public:
-  Workers(std::size_t count, const TextCipher& cipher, const StreamOptions& options) {
+  Workers(std::size_t count, const TextCipher* cipher, const StreamOptions& options) {
     for (std::size_t i = 0; i < count; ++i) {
-      threads_.emplace_back([this, &cipher, &options] {
+      threads_.emplace_back([this, cipher, &options] {
         for (;;) {
           Job* job = nullptr;
           {
@@ -326,9 +329,10 @@ void StreamText(std::vector<Input>& inputs, const StreamOptions& options,
 // them and go to the workers, at most two more at a time than there are workers; the
 // calling thread writes each piece's bytes as soon as those before it are written. With one
 // thread the calling thread does the work itself.
-void StreamCipher(std::vector<Input>& inputs, const StreamOptions& options,
-                  const CipherRequest& request, const WriteFunction& write) {
-  const TextCipher cipher(request.kind, request.operation, request.keyText);
+namespace {
+
+void StreamPieces(std::vector<Input>& inputs, const StreamOptions& options,
+                  const TextCipher* cipher, const WriteFunction& write) {
   // Made once here, so that the workers' encoders find the code page ready.
   const TextEncoder warmUp(options.to, options.utf8Mark);
   const std::size_t threads = CipherThreads(options);
@@ -397,6 +401,19 @@ void StreamCipher(std::vector<Input>& inputs, const StreamOptions& options,
     finish(*running.front());
     running.pop_front();
   }
+}
+
+}  // namespace
+
+void StreamCipher(std::vector<Input>& inputs, const StreamOptions& options,
+                  const CipherRequest& request, const WriteFunction& write) {
+  const TextCipher cipher(request.kind, request.operation, request.keyText);
+  StreamPieces(inputs, options, &cipher, write);
+}
+
+void StreamConvert(std::vector<Input>& inputs, const StreamOptions& options,
+                   const WriteFunction& write) {
+  StreamPieces(inputs, options, nullptr, write);
 }
 
 }  // namespace tainor::cli

@@ -80,8 +80,11 @@ using TextTransform = std::function<void(std::u16string& piece, bool last, std::
 void StreamText(std::vector<Input>& inputs, const StreamOptions& options,
                 const TextTransform& transform, const WriteFunction& write);
 
-// StreamText with the cipher.
+// StreamText with the cipher, on several threads (StreamOptions::threads).
 void StreamCipher(std::vector<Input>& inputs, const StreamOptions& options,
                   const CipherRequest& request, const WriteFunction& write);
+// The same without a cipher: the text re-encoded.
+void StreamConvert(std::vector<Input>& inputs, const StreamOptions& options,
+                   const WriteFunction& write);
 
 }  // namespace tainor::cli

@@ -5,11 +5,8 @@
 
 namespace tainor::cli {
 
-// True when the locale asks for Russian: the first of LC_ALL, LC_MESSAGES and LANG that
-// is set and not empty starts with "ru".
-bool RussianLocale();
-
-std::string HelpText(bool russian);
+// In the user's language (see messages.h).
+std::string HelpText();
 std::string VersionText();
 
 }  // namespace tainor::cli

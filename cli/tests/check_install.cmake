@@ -1,5 +1,6 @@
-# Installs the build into a fresh folder and checks that tainor-cli and its man page land
-# where a shell and man look for them, and that the installed program runs.
+# Installs the build into a fresh folder and checks that tainor-cli, its man page, its message
+# catalogues and its bash completion land where a shell, man, gettext and bash-completion
+# look for them, and that the installed program runs and finds its messages.
 # Usage: cmake -DBUILD_DIR=<build> -DCONFIG=<configuration> -DPREFIX=<empty folder>
 #              -DVERSION=<product version>
 #              -P check_install.cmake
@@ -13,7 +14,10 @@ endif()
 include(GNUInstallDirs)
 set(program "${PREFIX}/${CMAKE_INSTALL_BINDIR}/tainor-cli")
 set(manual "${PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/tainor-cli.1")
-foreach(path program manual)
+set(russian "${PREFIX}/${CMAKE_INSTALL_LOCALEDIR}/ru/LC_MESSAGES/tainor-cli.mo")
+set(english "${PREFIX}/${CMAKE_INSTALL_LOCALEDIR}/en/LC_MESSAGES/tainor-cli.mo")
+set(completion "${PREFIX}/${CMAKE_INSTALL_DATADIR}/bash-completion/completions/tainor-cli")
+foreach(path program manual russian english completion)
   if(NOT EXISTS "${${path}}")
     message(FATAL_ERROR "not installed: ${${path}}")
   endif()
@@ -22,6 +26,12 @@ endforeach()
 execute_process(COMMAND "${program}" --version OUTPUT_VARIABLE shown RESULT_VARIABLE result)
 if(NOT result EQUAL 0 OR NOT shown STREQUAL "tainor-cli (TAINOR) ${VERSION}\n")
   message(FATAL_ERROR "the installed program says \"${shown}\" (${result})")
+endif()
+# LANGUAGE picks the catalogue under any locale but C (C.UTF-8 is always there).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 LANGUAGE=ru "${program}" --help
+                OUTPUT_VARIABLE shown RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR NOT shown MATCHES "^Использование:")
+  message(FATAL_ERROR "the installed program does not find its Russian messages: ${shown}")
 endif()
 file(STRINGS "${manual}" title REGEX "^\\.TH ")
 if(NOT title MATCHES "TAINOR ${VERSION}")

@@ -1,5 +1,8 @@
 // Command lines as a user types them, with the bytes they write and their exit status.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -104,59 +107,97 @@ const CommandCase kCases[] = {
      "\U0001F600d",
      0},
 
-    {"BadKeyFailsWithTheCiphersMessage",
+    {"BadKeyNamesTheOption",
      {"encrypt", "--cipher", "keyed", "--key", "abc"},
      "x",
      "",
      2,
-     "tainor-cli: ''abc'' is not a valid integer value\n"},
-    {"EmptyKeyShowsFourApostrophes",
+     "tainor-cli: --key: \"abc\" is not a valid integer value\n"},
+    {"EmptyKeyFails",
      {"encrypt", "--cipher", "keyed", "--key", ""},
      "x",
      "",
      2,
-     "''''"},
+     "tainor-cli: --key: \"\" is not a valid integer value\n"},
     {"KeyWithATrailingBlankFails",
      {"encrypt", "--cipher", "keyed", "--key", "5 "},
      "x",
      "",
      2,
-     "''5 '' is not a valid integer value"},
+     "--key: \"5 \" is not a valid integer value"},
     {"KeyAboveTheRangeFails",
      {"encrypt", "--cipher", "keyed", "--key", "2147483648"},
      "x",
      "",
      2,
-     "''2147483648'' is not a valid integer value"},
-    {"MissingKey", {"encrypt", "--cipher", "keyed"}, "x", "", 2, "missing --key"},
+     "--key: \"2147483648\" is not a valid integer value"},
+    {"MissingKey", {"encrypt", "--cipher", "keyed"}, "x", "", 2, "tainor-cli: --key: missing"},
     {"KeyForAnotherCipher",
      {"encrypt", "--cipher", "caesar", "--key", "3"},
      "x",
      "",
      2,
-     "--key is only for --cipher keyed"},
+     "tainor-cli: --key: only for --cipher keyed\n"},
     {"UnknownCipher",
      {"encrypt", "--cipher", "vigenere"},
      "x",
      "",
      2,
-     "unknown cipher \"vigenere\""},
-    {"MissingCipher", {"decrypt"}, "x", "", 2, "missing --cipher"},
-    {"UnknownCommand", {"scramble"}, "x", "", 2, "unknown command \"scramble\""},
-    {"NoCommand", {}, "x", "", 2, "no command"},
+     "tainor-cli: --cipher: unknown cipher \"vigenere\""},
+    {"MissingCipher", {"decrypt"}, "x", "", 2, "tainor-cli: --cipher: missing"},
+    {"UnknownCommand", {"scramble"}, "x", "", 2, "tainor-cli: scramble: unknown command"},
+    {"NoCommand", {}, "x", "", 2, "tainor-cli: no command"},
     {"UnknownOption",
      {"encrypt", "--cipher", "caesar", "--fast"},
      "x",
      "",
      2,
-     "unknown option \"--fast\""},
+     "tainor-cli: --fast: unknown option"},
     {"UnknownEncoding",
      {"encrypt", "--cipher", "caesar", "--from", "koi8-r"},
      "x",
      "",
      2,
-     "unknown input encoding \"koi8-r\""},
-    {"OptionWithoutItsValue", {"encrypt", "--cipher"}, "x", "", 2, "--cipher needs a value"},
+     "tainor-cli: --from: unknown encoding \"koi8-r\""},
+    {"NoAutoForOutput", {"convert", "--to", "auto"}, "x", "", 2, "--to: unknown encoding \"auto\""},
+    {"OptionWithoutItsValue",
+     {"encrypt", "--cipher"},
+     "x",
+     "",
+     2,
+     "tainor-cli: --cipher: needs a value"},
+    {"FlagWithAValue", {"convert", "--bom=yes"}, "x", "", 2, "tainor-cli: --bom: takes no value"},
+    {"OptionOfAnotherCommand",
+     {"convert", "--cipher", "caesar"},
+     "x",
+     "",
+     2,
+     "tainor-cli: --cipher: not an option of convert"},
+    {"LastOfARepeatedOptionWins",
+     {"encrypt", "--cipher", "square", "--cipher", "caesar", "--key=1", "--cipher=keyed"},
+     "а",
+     "б",
+     0},
+    {"EncodingNamesInAnyCaseAndAliases",
+     {"convert", "--from", "Windows-1251", "--to", "UTF8"},
+     "\xCF\xF0\xE8",
+     "При",
+     0},
+    {"Utf16AliasesOfIconv",
+     {"convert", "--from", "utf16le", "--to", "UTF-16BE"},
+     Utf16LE(u"Да"),
+     "\xFE\xFF\x04\x14\x04\x30",
+     0},
+    {"MsCyrlIsCp1251", {"convert", "--to", "MS-CYRL"}, "Ёж", "\xA8\xE6", 0},
+    {"CipherNamesInAnyCase", {"encrypt", "--cipher", "Caesar"}, "a", "d", 0},
+    {"DashOutputIsStandardOutput", {"encrypt", "--cipher", "caesar", "-o", "-"}, "a", "d", 0},
+    {"DevNullTakesTheOutput",
+     {"encrypt", "--cipher", "caesar", "--output", "/dev/null"},
+     "a",
+     "",
+     0},
+    {"ConvertKeepsTheText", {"convert", "--crlf", "--bom"}, "Ёж\nz", "\xEF\xBB\xBFЁж\r\nz", 0},
+    {"ConvertToUtf16", {"convert", "--to", "utf-16le"}, "Да", "\xFF\xFE" + Utf16LE(u"Да"), 0},
     {"MalformedUtf8NamesTheOffset",
      {"encrypt", "--cipher", "caesar"},
      "ab\xC3(",
@@ -185,13 +226,10 @@ const CommandCase kCases[] = {
 
     {"VersionIsTheProducts", {"--version"}, "", "tainor-cli (TAINOR) " + kVersion + "\n", 0},
     {"CrackNeedsLetters", {"crack"}, "\"_\"\n", "", 1, "nothing to count"},
-    {"CrackTakesNoKey",
-     {"crack", "--key", "3"},
-     "x",
-     "",
-     2,
-     "crack takes no --cipher and no --key"},
-    {"CrackTopOutOfRange", {"crack", "--top", "0"}, "x", "", 2, "--top needs a number"},
+    {"CrackTakesNoKey", {"crack", "--key", "3"}, "x", "", 2, "--key: not an option of crack"},
+    {"CrackTopOutOfRange", {"crack", "--top", "0"}, "x", "", 2, "--top: needs a number"},
+    {"ApplyIsForCrack", {"freq", "--apply"}, "x", "", 2, "--apply: not an option of freq"},
+    {"FreqNeedsLetters", {"freq"}, "\"_\"\n", "", 1, "nothing to count"},
 };
 
 class Commands : public testing::TestWithParam<CommandCase> {};
@@ -212,28 +250,81 @@ TEST_P(Commands, WriteTheirOutputAndExitStatus) {
 INSTANTIATE_TEST_SUITE_P(Table, Commands, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The help follows the locale: the first of LC_ALL, LC_MESSAGES and LANG that is set.
-TEST(Help, SpeaksTheLocalesLanguage) {
+// Locales of their own for the children, made once in a temporary folder (LOCPATH), so that
+// the messages' language does not hang on the locales a machine happens to have.
+class Locales {
+ public:
+  static const Locales& Get() {
+    static const Locales locales;
+    return locales;
+  }
+  bool made = true;
+  std::string path() const { return folder_.path(); }
+
+ private:
+  Locales() {
+    for (const char* name : {"ru_RU", "en_US"}) {
+      const std::string command = std::string("localedef -i ") + name + " -f UTF-8 " +
+                                  folder_.File(std::string(name) + ".UTF-8") + " >/dev/null 2>&1";
+      // localedef also warns with a status of 1; the locale is there all the same.
+      if (std::system(command.c_str()) == -1 ||
+          ::access(folder_.File(std::string(name) + ".UTF-8").c_str(), F_OK) != 0) {
+        made = false;
+      }
+    }
+  }
+  TempFolder folder_;
+};
+
+// Help and errors follow the locale as other tools do: LC_ALL before LC_MESSAGES before LANG,
+// an empty variable as if unset; a locale without our catalogue speaks English.
+TEST(Messages, SpeakTheLocalesLanguage) {
+  const Locales& locales = Locales::Get();
+  if (!locales.made) GTEST_SKIP() << "localedef cannot make ru_RU.UTF-8 (Debian's locales)";
   struct Row {
     std::vector<std::string> environment;
-    const char* first;
+    bool russian;
   };
   const Row rows[] = {
-      {{"LANG=C"}, "Usage:"},
-      {{"LANG=ru_RU.UTF-8"}, "Использование:"},
-      {{"LANG=en_US.UTF-8", "LC_MESSAGES=ru_RU.UTF-8"}, "Использование:"},
-      {{"LANG=ru_RU.UTF-8", "LC_ALL=en_GB.UTF-8"}, "Usage:"},
-      {{"LANG=ru_RU.UTF-8", "LC_ALL="}, "Использование:"},
+      {{"LANG=C"}, false},
+      {{"LANG=ru_RU.UTF-8"}, true},
+      {{"LANG=en_US.UTF-8", "LC_MESSAGES=ru_RU.UTF-8"}, true},
+      {{"LANG=ru_RU.UTF-8", "LC_MESSAGES=en_US.UTF-8"}, false},
+      {{"LANG=ru_RU.UTF-8", "LC_ALL=en_US.UTF-8"}, false},
+      {{"LANG=en_US.UTF-8", "LC_ALL=ru_RU.UTF-8"}, true},
+      {{"LANG=ru_RU.UTF-8", "LC_ALL="}, true},
+      {{"LANG=de_DE.UTF-8"}, false},
   };
   for (const Row& row : rows) {
+    std::vector<std::string> environment = row.environment;
+    environment.push_back("LOCPATH=" + locales.path());
+    const std::string where = environment.front() + " " + environment[environment.size() - 2];
     for (const char* option : {"--help", "-h"}) {
-      const Outcome outcome = RunProgram({"encrypt", "--cipher", "nonsense", option},
-                                         RunSettings().Environment(row.environment));
-      EXPECT_EQ(outcome.status, 0);
-      EXPECT_EQ(outcome.out.rfind(row.first, 0), 0u)
-          << row.environment.back() << ": " << outcome.out;
-      EXPECT_EQ(outcome.err, "");
+      const Outcome help = RunProgram({"encrypt", "--cipher", "nonsense", option},
+                                      RunSettings().Environment(environment));
+      EXPECT_EQ(help.status, 0);
+      EXPECT_EQ(help.out.rfind(row.russian ? "Использование:" : "Usage:", 0), 0u)
+          << where << ": " << help.out;
+      EXPECT_EQ(help.err, "");
     }
+    const Outcome error =
+        RunProgram({"encrypt", "--cipher", "nonsense"}, RunSettings().Environment(environment));
+    EXPECT_EQ(error.status, 2);
+    EXPECT_EQ(error.err, row.russian ? "tainor-cli: --cipher: неизвестный шифр \"nonsense\" "
+                                       "(atbash, caesar, keyed, square)\n"
+                                     : "tainor-cli: --cipher: unknown cipher \"nonsense\" "
+                                       "(atbash, caesar, keyed, square)\n")
+        << where;
+  }
+}
+
+// The help names every option that the program takes.
+TEST(Help, ListsEveryOption) {
+  const Outcome help = RunProgram({"--help"});
+  for (const char* option : {"--cipher", "--key", "--from", "--to", "--bom", "--crlf", "-o,",
+                             "--output", "--top", "--apply", "--help", "--version", "encrypt",
+                             "decrypt", "crack", "freq", "convert", "last value"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }
 

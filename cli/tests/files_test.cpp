@@ -87,7 +87,7 @@ TEST(Files, FailuresLeaveTheFormerOutput) {
        {"encrypt", "--cipher", "keyed", "--key", "x", "-o", target, good},
        "",
        2,
-       "''x'' is not a valid integer value"},
+       "--key: \"x\" is not a valid integer value"},
       // A file size limit stands for a full disk: writes past it fail (SIGXFSZ ignored).
       {"a full disk", With(kCaesar, {"-o", target, good}), "trap '' XFSZ; ulimit -f 64;", 1,
        "Stream write error \"" + target + "\". File too large"},
@@ -114,7 +114,6 @@ TEST(Files, OutputThatCannotBeCreated) {
   const Row rows[] = {
       {folder.File("no/such/folder.txt"), "No such file or directory"},
       {folder.File("folder"), "Is a directory"},
-      {"/dev/null", "Not a regular file"},
   };
   for (const Row& row : rows) {
     const Outcome outcome =
