@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "codec.h"
 #include "crack.h"
+#include "pipeline.h"
 #include "run_program.h"
 #include "tainor/engine.h"
 
