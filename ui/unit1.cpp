@@ -1,10 +1,17 @@
 #include "unit1.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/events.h"
 #include "platform/forms.h"
+#include "platform/longstep.h"
 #include "platform/look.h"
 #include "platform/textbox.h"
 #include "ui_unit1.h"
@@ -18,6 +25,33 @@ tainor::Operation Operation = tainor::Operation::Encrypt;
 namespace {
 
 constexpr int kKeyedCaesar = static_cast<int>(tainor::CipherKind::KeyedCaesar);
+
+// The result taken out of the engine's string into one the output box keeps. For a moment
+// both exist, so a long result's pages are given back to the system as soon as they are
+// copied: the square's output of a 64 Mi-character text is 384 MiB, and would otherwise be
+// held twice at the peak.
+QString TakeResult(std::u16string&& result) {
+  QString taken(static_cast<qsizetype>(result.size()), Qt::Uninitialized);
+  constexpr std::size_t kPiece = std::size_t{1} << 20;  // characters
+  const std::size_t size = result.size();
+  char16_t* const source = result.data();
+  auto* const target = reinterpret_cast<char16_t*>(taken.data());
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  // Only whole pages inside the text go, never the allocator's own words around it.
+  std::uintptr_t released = (reinterpret_cast<std::uintptr_t>(source) + page - 1) & ~(page - 1);
+  for (std::size_t at = 0; at < size; at += kPiece) {
+    const std::size_t length = std::min(kPiece, size - at);
+    std::memcpy(target + at, source + at, length * sizeof(char16_t));
+    const std::uintptr_t copied =
+        reinterpret_cast<std::uintptr_t>(source + at + length) & ~(page - 1);
+    if (size > kPiece && copied > released) {
+      madvise(reinterpret_cast<void*>(released), copied - released, MADV_DONTNEED);
+      released = copied;
+    }
+  }
+  result = std::u16string();
+  return taken;
+}
 
 }  // namespace
 
@@ -154,17 +188,23 @@ void TForm1::Button5Click() {
 void TForm1::Button6Click() {
   const int cipher = ui->ComboBox1->currentIndex();
   if (cipher == -1) return;
-  const QString& text = ui->Memo1->text();
+  // Shares the box's text: nothing is copied until the engine takes it into s.
+  const QString text = ui->Memo1->text();
   if (text.isEmpty()) return;
   ui->Label26->show();
   ui->Button6->setEnabled(false);
   ui->Button4->setEnabled(true);
-  // Two copies of the text in all: into the engine's s (moved in) and out of it into
-  // the output box (which keeps the string it is given).
-  const std::u16string result =
-      tainor::ProcessText(text.toStdU16String(), static_cast<tainor::CipherKind>(cipher), Operation,
-                          ui->Edit1->text().toStdU16String());
-  ui->memo2->setText(QString::fromStdU16String(result));
+  const QString keyText = ui->Edit1->text();
+  const auto kind = static_cast<tainor::CipherKind>(cipher);
+  const tainor::Operation operation = Operation;
+  // The cipher runs on a thread of its own while the window paints and takes no input; a
+  // key that is no number raises its error here, with the output box as it was.
+  const QString result =
+      tainor::LongStep(this, ui->Button6->property("progressText").toString(), [&] {
+        return TakeResult(
+            tainor::ProcessText(text.toStdU16String(), kind, operation, keyText.toStdU16String()));
+      });
+  ui->memo2->setText(result);
 }
 
 void TForm1::ComboBox1Change() {

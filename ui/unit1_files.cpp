@@ -5,6 +5,7 @@
 
 #include "files/filesystem.h"
 #include "files/textfiles.h"
+#include "platform/longstep.h"
 #include "platform/textbox.h"
 #include "ui_unit1.h"
 #include "unit1.h"
@@ -24,7 +25,10 @@ void TForm1::Button3Click() {
 
 // Nothing was read at "Обзор": the file may have gone since, which fails here.
 void TForm1::LoadSourceFile() {
-  const QString text = tainor::LoadTextFile(OpenDialog1.FileName);
+  const QString path = OpenDialog1.FileName;
+  // Read and decoded on a thread of its own while the window paints and takes no input.
+  const QString text = tainor::LongStep(this, ui->Button1->property("progressText").toString(),
+                                        [&] { return tainor::LoadTextFile(path); });
   // Sets the box in one step, and only when the text differs: Memo1Change runs once or not at all.
   ui->Memo1->setText(text);
 }
@@ -33,7 +37,12 @@ void TForm1::Button4Click() {
   if (!SaveDialog1.Execute()) return;
   // Kept on failure, so that the next export offers the same name again.
   SaveDialog1.FileName = tainor::WithTxtExtension(SaveDialog1.FileName);
-  tainor::ExportTextFile(SaveDialog1.FileName, ui->memo2->text());
+  // Shares the box's text; encoded and written on a thread of its own while the window
+  // paints and takes no input.
+  const QString path = SaveDialog1.FileName;
+  const QString text = ui->memo2->text();
+  tainor::RunLongStep(this, ui->Button4->property("progressText").toString(),
+                      [&] { tainor::ExportTextFile(path, text); });
   ui->Label20->show();
   SaveDialog1.FileName.clear();
 }

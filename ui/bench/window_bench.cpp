@@ -136,8 +136,8 @@ class Bench {
     row.ms[column] = ms;
     row.holdMs[column] = heartbeat_.LongestMs();
     row.peakMiB[column] = ProcStatusKiB("VmHWM") / 1024;
-    std::fprintf(stderr, "%3d Mi  %-22s %9.1f ms  held %8.1f ms  peak %6ld MiB\n",
-                 sizes_[column], qPrintable(name), ms, row.holdMs[column], row.peakMiB[column]);
+    std::fprintf(stderr, "%3d Mi  %-22s %9.1f ms  held %8.1f ms  peak %6ld MiB\n", sizes_[column],
+                 qPrintable(name), ms, row.holdMs[column], row.peakMiB[column]);
   }
 
   Row& RowOf(const QString& name) {

@@ -1,0 +1,48 @@
+// Long steps of a handler: work that can take longer than a window may stay unanswered (a
+// cipher over a long text, decoding a file, encoding and writing one) runs on a thread of
+// its own while the handler waits for it at that very step. Meanwhile the windows paint
+// and timers run, but no input reaches them: keys, the mouse and the window manager's
+// close requests wait and arrive once the step is done, exactly as if the handler had
+// done the work itself. So a handler keeps its steps, their order and their results, an
+// error of the work is raised at the step that failed, and no other handler starts in
+// between. Where the work takes longer than half a second, a small progress box over the
+// window says that it goes on.
+//
+// The work must not touch a widget; it gets what it needs as values (a QString shares its
+// text, and a later change of the box's text makes a copy rather than changing it).
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+class QWidget;
+
+namespace tainor {
+
+// How long the work may take before the progress box shows.
+inline constexpr int kProgressDelayMs = 500;
+
+// Runs the work on a thread of its own and returns when it has ended; an error it raised
+// is raised here. `window` is the window the progress box belongs to, `what` its text.
+void RunLongStep(QWidget* window, const QString& what, const std::function<void()>& work);
+
+// The same for work with a result.
+template <typename Work>
+auto LongStep(QWidget* window, const QString& what, Work&& work) -> std::invoke_result_t<Work&> {
+  using Result = std::invoke_result_t<Work&>;
+  if constexpr (std::is_void_v<Result>) {
+    RunLongStep(window, what, std::forward<Work>(work));
+  } else {
+    std::optional<Result> result;
+    RunLongStep(window, what, [&] { result.emplace(work()); });
+    return std::move(*result);
+  }
+}
+
+// True while a long step runs (the handler waits for its work).
+bool LongStepRunning();
+
+}  // namespace tainor
