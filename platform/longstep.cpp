@@ -104,6 +104,9 @@ void RunLongStep(QWidget* window, const QString& what, const std::function<void(
     }
   }
   --runningSteps;
+  // Input held back during the wait is taken up again only when the X11 event source is
+  // woken; without a wake it would wait for the next event from the X server.
+  if (dispatcher) dispatcher->wakeUp();
   worker.join();
   if (outcome.error) std::rethrow_exception(outcome.error);
 }

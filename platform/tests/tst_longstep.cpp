@@ -1,0 +1,233 @@
+// Long steps on real widgets: the work's result and error come back at the step, the
+// window paints and its timers run meanwhile, a progress box shows only for work longer
+// than half a second, and real input (the mouse, keys, the window manager's close request)
+// waits until the step is done. The input cases need an X display with a window manager
+// (run_on_x11.sh gives the test one); on the offscreen platform they are skipped.
+#include <tainor/errors.h>
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "guitest.h"
+#include "platform/errorbox.h"
+#include "platform/events.h"
+#include "platform/longstep.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Work that lasts until the test lets it end.
+struct HeldWork {
+  std::atomic<bool> released{false};
+  std::atomic<bool> running{false};
+  void operator()() {
+    running = true;
+    while (!released) std::this_thread::sleep_for(1ms);
+  }
+};
+
+// A window with a button and a line edit, as a handler's window.
+struct Window {
+  QWidget window;
+  QPushButton* button = new QPushButton(QStringLiteral("Кнопка"));
+  QLineEdit* edit = new QLineEdit;
+  Window() {
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(button);
+    layout->addWidget(edit);
+    window.resize(300, 120);
+    window.show();
+  }
+};
+
+QProgressDialog* Progress(const QWidget& window) {
+  return window.findChild<QProgressDialog*>(QStringLiteral("LongStepProgress"));
+}
+
+bool ProgressShown(const QWidget& window) {
+  QProgressDialog* progress = Progress(window);
+  return progress && progress->isVisible();
+}
+
+// Real input through the X server, as a user gives it.
+void Xdotool(const QStringList& arguments) {
+  QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
+}
+
+#define SKIP_WITHOUT_X11()                                                       \
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {                 \
+    QSKIP("real input needs an X display: run_on_x11.sh runs this test on one"); \
+  }
+
+}  // namespace
+
+class LongStepTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void resultAndErrorComeBackAtTheStep_data();
+  void resultAndErrorComeBackAtTheStep();
+  void windowAnswersWhileTheWorkRuns();
+  void progressShowsForLongWorkOnly_data();
+  void progressShowsForLongWorkOnly();
+  void userInputWaitsForTheStep();
+  void closeRequestWaitsForTheStep();
+};
+
+void LongStepTest::resultAndErrorComeBackAtTheStep_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("boxText");
+  QTest::newRow("result") << 0 << QString();
+  QTest::newRow("program error") << 1 << QStringLiteral("''x'' is not a valid integer value.");
+  QTest::newRow("standard library error") << 2 << QStringLiteral("bad thing.");
+}
+
+// As if the handler had done the work itself: the steps before it stay done, the steps
+// after it run only when it succeeded, and its error shows in the error box.
+void LongStepTest::resultAndErrorComeBackAtTheStep() {
+  QFETCH(int, kind);
+  QFETCH(QString, boxText);
+  Window w;
+  guitest::BoxAnswerer answerer;
+  QStringList steps;
+  tainor::RunHandler([&] {
+    steps << QStringLiteral("before");
+    const QString result = tainor::LongStep(&w.window, QStringLiteral("Работа..."), [&] {
+      if (kind == 1) throw tainor::Exception(u"''x'' is not a valid integer value");
+      if (kind == 2) throw std::runtime_error("bad thing");
+      return QStringLiteral("result");
+    });
+    steps << result;
+  });
+  QCOMPARE(steps, kind == 0 ? QStringList({"before", "result"}) : QStringList({"before"}));
+  QCOMPARE(answerer.seen.count, kind == 0 ? 0 : 1);
+  QCOMPARE(answerer.seen.text, boxText);
+  QVERIFY(!tainor::LongStepRunning());
+}
+
+void LongStepTest::windowAnswersWhileTheWorkRuns() {
+  Window w;
+  QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+  HeldWork work;
+  int ticks = 0;
+  bool runningSeen = false;
+  QTimer beat;
+  QObject::connect(&beat, &QTimer::timeout, [&] {
+    runningSeen = runningSeen || tainor::LongStepRunning();
+    if (++ticks == 20) work.released = true;
+  });
+  beat.start(5);
+  // A label changed before the step is painted while the work runs.
+  int paints = 0;
+  struct PaintCounter : QObject {
+    int* paints;
+    explicit PaintCounter(int* p) : paints(p) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++*paints;
+      return false;
+    }
+  } counter(&paints);
+  w.button->installEventFilter(&counter);
+  w.button->setText(QStringLiteral("Изменено"));
+  tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), std::ref(work));
+  QVERIFY(ticks >= 20);
+  QVERIFY(runningSeen);
+  QVERIFY(paints > 0);
+  QVERIFY(!tainor::LongStepRunning());
+}
+
+void LongStepTest::progressShowsForLongWorkOnly_data() {
+  QTest::addColumn<int>("workMs");
+  QTest::addColumn<bool>("shown");
+  QTest::newRow("a fifth of a second") << 200 << false;
+  QTest::newRow("a second") << 1000 << true;
+}
+
+void LongStepTest::progressShowsForLongWorkOnly() {
+  QFETCH(int, workMs);
+  QFETCH(bool, shown);
+  Window w;
+  HeldWork work;
+  bool seenBeforeDue = false;
+  bool seenAfterDue = false;
+  QString label;
+  QTimer::singleShot(tainor::kProgressDelayMs - 150,
+                     [&] { seenBeforeDue = ProgressShown(w.window); });
+  QTimer::singleShot(tainor::kProgressDelayMs + 150, [&] {
+    seenAfterDue = ProgressShown(w.window);
+    if (seenAfterDue) label = Progress(w.window)->labelText();
+  });
+  QTimer::singleShot(workMs, [&] { work.released = true; });
+  tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), std::ref(work));
+  QVERIFY(!seenBeforeDue);
+  QCOMPARE(seenAfterDue, shown);
+  if (shown) QCOMPARE(label, QStringLiteral("Работа..."));
+  QVERIFY(!ProgressShown(w.window));  // gone with the step
+  QVERIFY(!QApplication::overrideCursor());
+  QTest::qWait(tainor::kProgressDelayMs);  // and not shown later either
+  QVERIFY(!ProgressShown(w.window));
+}
+
+// A click and typed keys given while the step runs reach the window only once the step is
+// done, in the order they were given, as they would had the handler done the work itself.
+void LongStepTest::userInputWaitsForTheStep() {
+  SKIP_WITHOUT_X11();
+  Window w;
+  QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+  w.window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w.window));
+  w.edit->setFocus();
+  QStringList arrived;
+  QObject::connect(w.button, &QPushButton::clicked, [&] { arrived << QStringLiteral("click"); });
+  QObject::connect(w.edit, &QLineEdit::textChanged, [&](const QString& t) { arrived << t; });
+  HeldWork work;
+  QStringList arrivedDuringStep;
+  QTimer::singleShot(50, [&] {
+    const QPoint at = w.button->mapToGlobal(w.button->rect().center());
+    Xdotool({"type", "--delay", "1", "ab"});
+    Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+  });
+  QTimer::singleShot(500, [&] {
+    arrivedDuringStep = arrived;
+    work.released = true;
+  });
+  bool stepDone = false;
+  tainor::RunHandler([&] {
+    tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), std::ref(work));
+    stepDone = true;
+  });
+  QVERIFY(stepDone);
+  QCOMPARE(arrivedDuringStep, QStringList());
+  QTRY_COMPARE(arrived, QStringList({"a", "ab", "click"}));
+}
+
+// The window manager's close request (Alt+F4 in openbox) waits for the step as well.
+void LongStepTest::closeRequestWaitsForTheStep() {
+  SKIP_WITHOUT_X11();
+  Window w;
+  QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+  w.window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w.window));
+  HeldWork work;
+  bool visibleAtTheEnd = false;
+  QTimer::singleShot(50, [&] { Xdotool({"key", "alt+F4"}); });
+  QTimer::singleShot(500, [&] {
+    visibleAtTheEnd = w.window.isVisible();
+    work.released = true;
+  });
+  tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), std::ref(work));
+  QVERIFY(visibleAtTheEnd);
+  QTRY_VERIFY(!w.window.isVisible());
+}
+
+static guitest::Offscreen offscreen;
+QTEST_MAIN(LongStepTest)
+#include "tst_longstep.moc"
