@@ -2,7 +2,12 @@
 
 #include <tainor/errors.h>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QStyle>
 #include <exception>
 
 namespace tainor {
@@ -24,7 +29,78 @@ QString MessageOf(const std::exception_ptr& error) {
   }
 }
 
+constexpr QChar kEllipsis = QChar(0x2026);
+
+// The first and last characters of a text cut to `length`, with "…" between them; a
+// surrogate pair is never split.
+QString CutMiddle(QStringView text, qsizetype length) {
+  qsizetype head = (length - 1) / 2;
+  qsizetype tail = length - 1 - head;
+  if (head > 0 && text[head - 1].isHighSurrogate()) --head;
+  if (tail > 0 && text[text.size() - tail].isLowSurrogate()) --tail;
+  QString cut;
+  cut.reserve(head + 1 + tail);
+  cut.append(text.first(head)).append(kEllipsis).append(text.last(tail));
+  return cut;
+}
+
+bool IsBlank(QChar c) { return c.isSpace(); }
+
+// The error box. Its text is the whole message, and Ctrl+C copies it (Qt's message box
+// copies only on Windows); a message too long to be laid out whole is shown by a label of its own,
+// with Qt's label taken out of the layout and hidden, so that nothing lays out the whole text.
+class ErrorBox : public QMessageBox {
+ public:
+  ErrorBox(const QString& message, QWidget* parent)
+      : QMessageBox(QMessageBox::Critical, QStringLiteral("TAINOR"), message, QMessageBox::Ok,
+                    parent) {
+    const QString shown = ErrorBoxShownText(message);
+    auto* whole = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (shown == message || !whole || !layout()) return;
+    auto* label = new QLabel(shown, this);
+    label->setObjectName(QStringLiteral("ErrorBoxShownText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(whole->alignment());
+    label->setContentsMargins(whole->contentsMargins());
+    label->setIndent(whole->indent());
+    label->setTextInteractionFlags(Qt::TextInteractionFlags(
+        style()->styleHint(QStyle::SH_MessageBox_TextInteractionFlags, nullptr, this)));
+    delete layout()->replaceWidget(whole, label);
+    whole->hide();
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event == QKeySequence::Copy) {
+      QGuiApplication::clipboard()->setText(text());
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
+  }
+};
+
 }  // namespace
+
+QString ErrorBoxShownText(const QString& text) {
+  if (text.size() <= kErrorBoxWholeText) return text;
+  QString shown;
+  qsizetype at = 0;
+  while (at < text.size()) {
+    qsizetype end = at;
+    const bool blank = IsBlank(text[at]);
+    while (end < text.size() && IsBlank(text[end]) == blank) ++end;
+    const QStringView run = QStringView(text).sliced(at, end - at);
+    if (!blank && run.size() > kErrorBoxRun) {
+      shown.append(CutMiddle(run, kErrorBoxRun));
+    } else {
+      shown.append(run);
+    }
+    at = end;
+  }
+  if (shown.size() > kErrorBoxWholeText) shown = CutMiddle(shown, kErrorBoxWholeText);
+  return shown;
+}
 
 QString ErrorBoxText(const QString& message) {
   if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
@@ -33,8 +109,7 @@ QString ErrorBoxText(const QString& message) {
 
 void ShowErrorBox(const QString& message) {
   // The application's title is the caption of every error box.
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("TAINOR"), ErrorBoxText(message),
-                  QMessageBox::Ok, QApplication::activeWindow());
+  ErrorBox box(ErrorBoxText(message), QApplication::activeWindow());
   box.exec();
 }
 

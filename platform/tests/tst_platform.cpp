@@ -18,6 +18,8 @@ class PlatformTest : public QObject {
  private slots:
   void fullStopRule_data();
   void fullStopRule();
+  void longMessageShownCut_data();
+  void longMessageShownCut();
   void errorBoxShowsTheHandlersError_data();
   void errorBoxShowsTheHandlersError();
   void nestedErrorEndsTheOuterHandler();
@@ -58,6 +60,35 @@ void PlatformTest::fullStopRule() {
   QFETCH(QString, message);
   QFETCH(QString, shown);
   QCOMPARE(tainor::ErrorBoxText(message), shown);
+}
+
+void PlatformTest::longMessageShownCut_data() {
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("shown");
+  const QString ellipsis(QChar(0x2026));
+  const QString path = QStringLiteral("\"/") + QString(300, u'd') + QStringLiteral("/a.txt\".");
+  QTest::newRow("a long path in a short message stays whole")
+      << QStringLiteral("Cannot open file %1 Permission denied").arg(path)
+      << QStringLiteral("Cannot open file %1 Permission denied").arg(path);
+  const QString digits = QString(2000, u'7');
+  QTest::newRow("a long key, cut in its middle")
+      << QStringLiteral("''1%1 9'' is not a valid integer value.").arg(digits)
+      << QStringLiteral("''1%1%2 9'' is not a valid integer value.")
+             .arg(QString(36, u'7'), ellipsis + QString(40, u'7'));
+  QString words;
+  while (words.size() < 3000) words += QStringLiteral("слово ");
+  QTest::newRow("many short words, the whole cut in its middle")
+      << words << words.first(511) + ellipsis + words.last(512);
+  const QString pairs = QString(600, u'\xD83D').replace(u'\xD83D', QStringLiteral("\U0001F600"));
+  QTest::newRow("a surrogate pair is never split")
+      << QString(900, u' ') + pairs
+      << QString(900, u' ') + pairs.first(38) + ellipsis + pairs.last(40);
+}
+
+void PlatformTest::longMessageShownCut() {
+  QFETCH(QString, message);
+  QFETCH(QString, shown);
+  QCOMPARE(tainor::ErrorBoxShownText(message), shown);
 }
 
 void PlatformTest::errorBoxShowsTheHandlersError_data() {

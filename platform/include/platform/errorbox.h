@@ -14,7 +14,17 @@ namespace tainor {
 // is above that of "." (so "!" and ")" get none, a letter or a digit gets one).
 QString ErrorBoxText(const QString& message);
 
-// Shows the modal error box: caption "TAINOR", critical icon, one OK button.
+// What the box lays out of its text: a text of up to kErrorBoxWholeText characters as it is;
+// a longer one (a pasted key of a megabyte in its conversion error, say) with each unbroken
+// run of more than kErrorBoxRun characters cut in its middle, and then its own middle cut,
+// to kErrorBoxWholeText characters at most, an ellipsis "…" standing for each cut. The
+// message itself stays whole: it is the box's text, and Ctrl+C in the box copies all of it.
+inline constexpr qsizetype kErrorBoxWholeText = 1024;
+inline constexpr qsizetype kErrorBoxRun = 80;
+QString ErrorBoxShownText(const QString& text);
+
+// Shows the modal error box: caption "TAINOR", critical icon, one OK button, the text of
+// ErrorBoxText(message) as ErrorBoxShownText lays it out.
 void ShowErrorBox(const QString& message);
 
 // Runs one handler. A tainor::Exception or std::exception raised in it ends it where
