@@ -1,6 +1,11 @@
 // Files: inputs that cannot be read, output files replaced only whole, full disks.
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +157,85 @@ TEST(Files, StandardOutputOnAFullDisk) {
     EXPECT_EQ(outcome.err,
               "tainor-cli: Stream write error \"standard output\". No space left on device\n");
   }
+}
+
+// An interrupted or killed run leaves the former output as it was and nothing beside it,
+// and ends by the signal it was given.
+TEST(Files, SignalsDuringOutputLeaveNothingBehind) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(::strsignal(signal));
+    TempFolder folder;
+    const std::string target = folder.File("result.txt");
+    WriteFile(target, "former");
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(input[0], STDIN_FILENO);
+      ::close(input[0]);
+      ::close(input[1]);
+      ::execl(TAINOR_CLI_PATH, "tainor-cli", "encrypt", "--cipher", "caesar", "-o", target.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(input[0]);
+    const std::string piece(1 << 16, 'a');
+    ASSERT_EQ(::write(input[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    // Until the program holds its new file open, in the folder or not yet named there.
+    const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+    bool writing = false;
+    for (int attempt = 0; attempt < 500 && !writing; ++attempt) {
+      std::error_code ignored;
+      for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
+        const std::string link = std::filesystem::read_symlink(entry, ignored).string();
+        if (link.starts_with(folder.path() + "/") && link != target) writing = true;
+      }
+      if (!writing) ::usleep(10000);
+    }
+    ASSERT_TRUE(writing);
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(input[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(ReadAll(target), "former");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"result.txt"});
+  }
+}
+
+// Root writing over a user's file leaves it that user's, with its rights, and another
+// program's POSIX record lock keeps the companion off a file, as the window is kept off.
+TEST(Files, OutputKeepsTheOwnerAndHonoursRecordLocks) {
+  TempFolder folder;
+  const std::string target = folder.File("result.txt");
+  WriteFile(target, "former");
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(::chown(target.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+    const Outcome outcome = RunProgram(With(kCaesar, {"-o", target}), RunSettings().Input("abc"));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, nobody->pw_uid);
+    EXPECT_EQ(status.st_gid, nobody->pw_gid);
+    EXPECT_EQ(status.st_mode & 07777, 0664u);
+    EXPECT_EQ(ReadAll(target), "def");
+  }
+  const std::string before = ReadAll(target);
+  // A classic record lock: closing any other descriptor of the file here would drop it.
+  const int fd = ::open(target.c_str(), O_RDWR);
+  struct flock record {};
+  record.l_type = F_WRLCK;
+  record.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_SETLK, &record), 0);
+  const Outcome outcome = RunProgram(With(kCaesar, {"-o", target}), RunSettings().Input("xyz"));
+  ::close(fd);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "tainor-cli: Cannot create file \"" + target +
+                             "\". The file is in use by another program\n");
+  EXPECT_EQ(ReadAll(target), before);
 }
 
 }  // namespace
