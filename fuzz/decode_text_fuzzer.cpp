@@ -1,10 +1,14 @@
-// The text file decoder over any bytes, under each byte-order mark and without one, with
-// the line-break step that loading applies after it. Checked on every input:
+// The text-file layer's decoder over any bytes, under each byte-order mark and without one,
+// through the window's adapters and directly in three pieces, with the line-break step that
+// loading applies after it. Checked on every input:
 //  - decoding fails only after a UTF-8 mark whose remaining bytes are not valid UTF-8, as
 //    a strict UTF-8 reader written here says; valid UTF-8 and both UTF-16 forms give
 //    exactly the characters a plain decoding written here gives;
 //  - without a mark every byte is one character, and decoding the code page's encoding of
 //    that text gives the same text (and the same bytes, where no byte was undefined);
+//  - the decoder fed in three pieces (cut where the input's last byte says) gives the same
+//    text, and fails on malformed UTF-8 at the offset of the first bad sequence, as it does
+//    in the companion's reading by mark or as UTF-8 without one;
 //  - after the line-break step only CR LF pairs remain, every other character is kept in
 //    order, and a second pass changes nothing.
 //
@@ -13,6 +17,7 @@
 // as 16-bit code units, so that long valid UTF-8 is common), then the bytes.
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,6 +25,7 @@
 
 #include "files/textcodec.h"
 #include "fuzz_input.h"
+#include "textio/codec.h"
 
 namespace tainor::fuzz {
 namespace {
@@ -34,9 +40,11 @@ void AppendUtf16(QString& out, char32_t c) {
 }
 
 // Strict UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF, no sequence
-// cut off at the end.
-std::optional<QString> ReferenceUtf8(const unsigned char* bytes, std::size_t size) {
+// cut off at the end. `bad` is set to the start of the first sequence that is not so.
+std::optional<QString> ReferenceUtf8(const unsigned char* bytes, std::size_t size,
+                                     std::size_t* bad = nullptr) {
   QString out;
+  if (bad != nullptr) *bad = size;
   std::size_t i = 0;
   while (i < size) {
     const unsigned char b = bytes[i];
@@ -54,8 +62,10 @@ std::optional<QString> ReferenceUtf8(const unsigned char* bytes, std::size_t siz
       extra = 3;
       c = b & 0x07;
     } else {
+      if (bad != nullptr) *bad = i;
       return std::nullopt;
     }
+    if (bad != nullptr) *bad = i;
     if (size - i <= extra) return std::nullopt;
     for (std::size_t k = 1; k <= extra; ++k) {
       if ((bytes[i + k] & 0xC0) != 0x80) return std::nullopt;
@@ -64,6 +74,7 @@ std::optional<QString> ReferenceUtf8(const unsigned char* bytes, std::size_t siz
     if ((extra == 2 && c < 0x800) || (extra == 3 && c < 0x10000) || c > 0x10FFFF ||
         (c >= 0xD800 && c <= 0xDFFF))
       return std::nullopt;
+    if (bad != nullptr) *bad = size;
     AppendUtf16(out, c);
     i += extra + 1;
   }
@@ -108,6 +119,29 @@ void CheckLineBreaks(const QString& decoded) {
     if (text[i] == u'\n') FUZZ_CHECK(i > 0 && text[i - 1] == u'\r');
   }
   FUZZ_CHECK(NormalizeLineBreaks(text) == text);
+}
+
+// The streaming decoder in three pieces: the text, or the offset where it failed.
+struct Streamed {
+  std::optional<std::u16string> text;
+  std::uint64_t offset = 0;
+};
+
+Streamed DecodeInPieces(textio::InputEncoding encoding, const QByteArray& bytes, std::size_t cut) {
+  const std::string_view all(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  const std::size_t first = std::min(cut, all.size());
+  const std::size_t second = std::min(first + cut / 2 + 1, all.size());
+  textio::TextDecoder decoder(encoding, "fuzz");
+  std::u16string text;
+  try {
+    decoder.Feed(all.substr(0, first), text);
+    decoder.Feed(all.substr(first, second - first), text);
+    decoder.Feed(all.substr(second), text);
+    decoder.Finish(text);
+  } catch (const textio::MalformedText& error) {
+    return {std::nullopt, error.offset()};
+  }
+  return {text, 0};
 }
 
 }  // namespace
@@ -158,5 +192,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckCodePage(decoded, bytes);
   }
   if (decoded) CheckLineBreaks(*decoded);
+
+  // The same decoder fed in pieces, by mark as the window reads.
+  const std::size_t cut = size > 1 ? data[size - 1] % (total + 1) : 0;
+  const Streamed byMark = DecodeInPieces(textio::InputEncoding::Legacy, bytes, cut);
+  FUZZ_CHECK(byMark.text.has_value() == decoded.has_value());
+  if (decoded) {
+    FUZZ_CHECK(QString::fromStdU16String(*byMark.text) == *decoded);
+  } else {
+    std::size_t bad = 0;
+    ReferenceUtf8(raw + 3, total - 3, &bad);
+    FUZZ_CHECK(byMark.offset == 3 + bad);
+  }
+  // Without a mark, as UTF-8 (the companion's default).
+  if (form == 0) {
+    std::size_t bad = 0;
+    const std::optional<QString> expected = ReferenceUtf8(raw, total, &bad);
+    const Streamed utf8 = DecodeInPieces(textio::InputEncoding::Auto, bytes, cut);
+    if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF") &&
+        !bytes.startsWith("\xEF\xBB\xBF")) {
+      FUZZ_CHECK(utf8.text.has_value() == expected.has_value());
+      if (expected) FUZZ_CHECK(QString::fromStdU16String(*utf8.text) == *expected);
+      if (!expected) FUZZ_CHECK(utf8.offset == bad);
+    }
+  }
   return 0;
 }

@@ -20,7 +20,8 @@ run_packages=(
 )
 
 # What the tests add: test libraries, the sanitizers and fuzzers, the formatting check,
-# the desktop and screen-reader tools, the metainfo validators.
+# the desktop and screen-reader tools, the metainfo validators, and the file tools of the
+# text-file tests (ACLs, attributes, a loop-mounted file system shut down, setpriv).
 test_packages=(
   libgtest-dev libbenchmark-dev
   clang-format clang libclang-rt-dev
@@ -28,6 +29,7 @@ test_packages=(
   appstream desktop-file-utils
   fonts-dejavu-core
   locales
+  acl attr xfsprogs e2fsprogs util-linux
 )
 
 # What building the Debian packages in chroots of each release and checking them adds.

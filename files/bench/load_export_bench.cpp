@@ -17,7 +17,8 @@
 namespace {
 
 QString Text() {
-  const QString line = QStringLiteral("Съешь же ещё этих мягких французских булок. The quick fox.\r\n");
+  const QString line =
+      QStringLiteral("Съешь же ещё этих мягких французских булок. The quick fox.\r\n");
   QString text;
   text.reserve(tainor::kMemoCapacity);
   while (text.size() + line.size() <= tainor::kMemoCapacity) text += line;

@@ -380,3 +380,67 @@ TEST(ExportTextFile, ShortWriteKeepsTheFormerFile) {
 
 }  // namespace
 }  // namespace tainor
+
+namespace tainor {
+namespace {
+
+// Out of memory is a file message like the others, never the allocator's own text.
+TEST(LoadTextFile, ReportsALackOfMemoryAsAFileMessage) {
+  TempFolder folder;
+  const QString path = folder.Path("large.txt");
+  ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
+  ASSERT_TRUE(QFile::resize(path, 48 << 20));  // 48 Mi characters of the code page
+  const std::string outcome =
+      InChild([&] { return Outcome([&] { LoadTextFile(path); }); }, false, {}, 0, 64 << 20);
+  EXPECT_EQ(outcome, OpenError(path, "Cannot allocate memory"));
+}
+
+// Read in pieces, a file truncated by another program between them is refused.
+TEST(TextFileLoad, RefusesAFileChangedWhileItIsRead) {
+  TempFolder folder;
+  const QString path = folder.Write("text.txt", QByteArray(300000, 'a'));
+  TextFileLoad load(path);
+  ASSERT_TRUE(load.Step(100000));
+  EXPECT_EQ(load.BytesRead(), 100000);
+  ASSERT_TRUE(QFile::resize(path, 150000));
+  EXPECT_EQ(Outcome([&] {
+              while (load.Step()) {
+              }
+            }),
+            OpenError(path, "The file changed while it was read"));
+}
+
+// A name that is not valid in the file system's encoding reaches the window with U+FFFD
+// for its bytes: an existing file so named is that file, and a new name that cannot be
+// told from others is refused rather than written under other bytes.
+TEST(TextFiles, NamesThatAreNotUtf8AreTheFileSystemsBytes) {
+  TempFolder folder;
+  const QByteArray native = QFile::encodeName(folder.path()) + "/\xFF.txt";
+  {
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "former", 6), 6);
+    ::close(fd);
+  }
+  const QString shown = QFile::decodeName(native);
+  ASSERT_TRUE(shown.contains(QChar::ReplacementCharacter));
+  EXPECT_TRUE(FileExists(shown));
+  EXPECT_EQ(LoadTextFile(shown), u"former"_s);
+  ExportTextFile(shown, u"new"_s);
+  const int fd = ::open(native.constData(), O_RDONLY);
+  char bytes[8] = {};
+  EXPECT_EQ(::read(fd, bytes, sizeof bytes), 3);
+  ::close(fd);
+  EXPECT_STREQ(bytes, "new");
+
+  const QString fresh = QFile::decodeName(QFile::encodeName(folder.path()) + "/\xFE-new.txt");
+  EXPECT_EQ(Outcome([&] { ExportTextFile(fresh, u"new"_s); }),
+            CreateError(fresh, "The name cannot be represented in the file system's encoding"));
+  EXPECT_NE(
+      ::access((QFile::encodeName(folder.path()) + "/\xEF\xBF\xBD-new.txt").constData(), F_OK), 0);
+  EXPECT_NE(::access((QFile::encodeName(folder.path()) + "/\xFE-new.txt").constData(), F_OK), 0);
+  ::unlink(native.constData());  // Qt cannot name it to remove the folder
+}
+
+}  // namespace
+}  // namespace tainor
