@@ -121,6 +121,11 @@ void CheckLineBreaks(const QString& decoded) {
   FUZZ_CHECK(NormalizeLineBreaks(text) == text);
 }
 
+// Code units as they are (QString::fromStdU16String would take a first U+FEFF for a mark).
+QString AsQString(const std::u16string& text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
 // The streaming decoder in three pieces: the text, or the offset where it failed.
 struct Streamed {
   std::optional<std::u16string> text;
@@ -198,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Streamed byMark = DecodeInPieces(textio::InputEncoding::Legacy, bytes, cut);
   FUZZ_CHECK(byMark.text.has_value() == decoded.has_value());
   if (decoded) {
-    FUZZ_CHECK(QString::fromStdU16String(*byMark.text) == *decoded);
+    FUZZ_CHECK(AsQString(*byMark.text) == *decoded);
   } else {
     std::size_t bad = 0;
     ReferenceUtf8(raw + 3, total - 3, &bad);
@@ -212,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF") &&
         !bytes.startsWith("\xEF\xBB\xBF")) {
       FUZZ_CHECK(utf8.text.has_value() == expected.has_value());
-      if (expected) FUZZ_CHECK(QString::fromStdU16String(*utf8.text) == *expected);
+      if (expected) FUZZ_CHECK(AsQString(*utf8.text) == *expected);
       if (!expected) FUZZ_CHECK(utf8.offset == bad);
     }
   }
