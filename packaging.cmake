@@ -1,28 +1,34 @@
-# The Debian package: `cpack -G DEB` in a release build (scripts/package.sh does all of it).
-# It holds whatever the install rules put under /usr; its Depends are the libraries the
-# programs really link (dpkg-shlibdeps) plus what they need at run time that no library
-# names: Qt's X11 platform plugin and the fonts the windows are designed for.
-set(TAINOR_PACKAGE_MAINTAINER "TAINOR <tainor@example.org>" CACHE STRING
-    "Maintainer field of the Debian package")
+# What the installed files say of the release, for every build: its date and the homepage.
+# The Debian package itself is built by debian/ (dpkg-buildpackage; scripts/package.sh
+# builds one per release), which sets SOURCE_DATE_EPOCH, the hardening flags and the
+# debug symbols.
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME tainor)
-set(CPACK_PACKAGE_VERSION "${TAINOR_PRODUCT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "${TAINOR_COMPANY_NAME}")
-set(CPACK_PACKAGE_CONTACT "${TAINOR_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "encipher texts with classical ciphers")
-set(CPACK_PACKAGE_DESCRIPTION
-    "TAINOR enciphers and deciphers short texts with four classical ciphers (Atbash, Caesar, \
-a keyed Caesar and a 13 x 13 substitution square) over Russian, English and symbol \
-alphabets, typed or taken from .txt files. Its user interface is in Russian.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# The project has no public homepage: a placeholder in a reserved domain until it has one.
+# debian/rules passes its own TAINOR_HOMEPAGE here, so both say the same.
+set(TAINOR_HOMEPAGE "https://tainor.example.org/" CACHE STRING
+    "Homepage named by the metainfo, the man pages and the Debian package")
 
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # tainor_<product version>_<architecture>.deb
-set(CPACK_DEBIAN_PACKAGE_SECTION education)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wine, fonts-liberation")
-# Qt's own dialogs speak the desktop's language with these; the program runs without them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
-
-include(CPack)
+# The release date of the man pages and the metainfo: SOURCE_DATE_EPOCH where it is set
+# (dpkg-buildpackage sets it from debian/changelog), else the date of the newest entry of
+# debian/changelog; never the day of the build, so that two builds give the same files.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/debian/changelog)
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  string(TIMESTAMP TAINOR_RELEASE_DATE "%Y-%m-%d" UTC)
+else()
+  file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
+  if(NOT trailer MATCHES "  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+    message(FATAL_ERROR "debian/changelog: no date in its newest entry's trailer: ${trailer}")
+  endif()
+  set(day "${CMAKE_MATCH_1}")
+  set(year "${CMAKE_MATCH_3}")
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(FIND months "${CMAKE_MATCH_2}" month)
+  math(EXPR month "${month} + 1")
+  foreach(part day month)
+    if(${part} MATCHES "^[0-9]$")
+      set(${part} "0${${part}}")
+    endif()
+  endforeach()
+  set(TAINOR_RELEASE_DATE "${year}-${month}-${day}")
+endif()
