@@ -29,10 +29,12 @@ known_release() {
 sources_of() {
   case "$1" in
     noble)
-      echo "deb $UBUNTU_MIRROR noble noble-updates main universe"
+      echo "deb $UBUNTU_MIRROR noble main universe"
+      echo "deb $UBUNTU_MIRROR noble-updates main universe"
       echo "deb $UBUNTU_SECURITY_MIRROR noble-security main universe" ;;
     *)
-      echo "deb $DEBIAN_MIRROR $1 $1-updates main"
+      echo "deb $DEBIAN_MIRROR $1 main"
+      echo "deb $DEBIAN_MIRROR $1-updates main"
       echo "deb $DEBIAN_SECURITY_MIRROR $1-security main" ;;
   esac
 }
