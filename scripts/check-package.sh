@@ -1,66 +1,143 @@
 #!/usr/bin/env bash
-# Installs the Debian package on a fresh Debian 12 (a debootstrap chroot) with apt, starts
-# the installed tainor on a virtual X display and checks that its main window appears.
-# Needs root, debootstrap and the network; takes a few minutes.
+# Proves each package built by scripts/package.sh on a fresh chroot of its own release:
 #
-#   scripts/check-package.sh [package.deb] [mirror]
+#   scripts/check-package.sh [RELEASE ...]      (bookworm, trixie, noble; default all three)
 #
-# The package defaults to build/package/tainor_*.deb (scripts/package.sh), the mirror to
-# http://deb.debian.org/debian. The chroot lives in a temporary folder and is removed at
-# the end; a screenshot of the window is left in build/package/installed-window.xwd.
+# For each release: apt installs build/packages/<release>/tainor_*.deb (with what it
+# recommends, as a user installs it) and the sizes it pulls in are kept; the files that no
+# library names (fonts, translations, Qt's X11 plugin) must be there; only then the tools of
+# the check are installed, so that they cannot stand in for a missing Depends. The installed
+# tainor answers --version without a display and shows its window "TAINOR" under Xvfb (a
+# screenshot is kept); tainor-cli enciphers and deciphers a text with each cipher back to
+# itself; `man tainor tainor-cli` shows both pages. Then tainor is purged, autoremove takes
+# what it pulled in, and the chroot must hold the same packages and files as before.
+# Results in build/packages/<release>/: check.txt, installed-window.png (or .xwd).
+#
+# Needs root, debootstrap and the package mirrors; not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/chroots.sh
 
-deb="${1:-$(ls build/package/tainor_*.deb 2>/dev/null | head -n 1)}"
-mirror="${2:-http://deb.debian.org/debian}"
-[ -f "$deb" ] || { echo "no package: run scripts/package.sh first" >&2; exit 2; }
-[ "$(id -u)" -eq 0 ] || { echo "needs root (debootstrap, chroot)" >&2; exit 2; }
-command -v debootstrap >/dev/null || { echo "needs debootstrap (apt-get install debootstrap)" >&2; exit 2; }
-
-root="$(mktemp -d /var/tmp/tainor-check.XXXXXX)"
-chmod 755 "$root"  # apt drops to its own user to fetch
-cleanup() {
-  umount "$root/proc" 2>/dev/null || true
-  rm -rf --one-file-system "$root"
-}
-trap cleanup EXIT
-
-echo "== fresh Debian 12 in $root"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
-  { tail -n 20 "$root.log"; exit 1; }
-rm -f "$root.log"
-mount -t proc proc "$root/proc"
-cp "$deb" "$root/tmp/"
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-  DEBIAN_FRONTEND=noninteractive "$@"; }
-
-echo "== apt-get install ./$(basename "$deb")"
-in_root apt-get update -q >/dev/null
-in_root apt-get install -y -q "/tmp/$(basename "$deb")" </dev/null | tail -n 3
-in_root test -x /usr/bin/tainor
-# What no library names, brought in by the package's own fields.
-for needed in /usr/share/wine/fonts/tahoma.ttf /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf \
-              /usr/share/qt6/translations/qtbase_ru.qm; do
-  in_root test -f "$needed" || { echo "not installed with the package: $needed" >&2; exit 1; }
+selected=("$@")
+[ ${#selected[@]} -gt 0 ] || selected=("${releases[@]}")
+for release in "${selected[@]}"; do
+  known_release "$release"
+  ls "build/packages/$release"/tainor_*_*.deb >/dev/null 2>&1 ||
+    { echo "no package for $release: run scripts/package.sh $release first" >&2; exit 2; }
 done
-in_root sh -c 'ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so' >/dev/null
+need_root_and_debootstrap
 
-# Only now the tools of the check itself, so that they cannot stand in for a missing Depends.
-in_root apt-get install -y -q --no-install-recommends xvfb xauth x11-utils x11-apps \
-  </dev/null >/dev/null
+root=""
+trap 'remove_chroot "$root"' EXIT
 
-echo "== tainor on a virtual X display"
-in_root xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
-  tainor 2>/tmp/tainor.err &
-  pid=$!
-  for i in $(seq 1 40); do
-    xwininfo -root -tree | grep -q "\"TAINOR\"" && break
-    sleep 0.25
+# Every file of the chroot but those that change by themselves (apt's lists and caches,
+# logs, dpkg's backups, the check's own /tmp), one path a line.
+files_of() {
+  (cd "$1" && find . -xdev \( -path ./proc -o -path ./tmp -o -path ./var/cache \
+      -o -path ./var/log -o -path ./var/lib/apt -o -path ./root \) -prune -o -print |
+    grep -v -E '^\./var/lib/dpkg/(.*-old|triggers/.*|lock.*)$' | sort)
+}
+
+for release in "${selected[@]}"; do
+  out="build/packages/$release"
+  report="$out/check.txt"
+  deb="$(ls "$out"/tainor_*_*.deb)"
+  make_base "$release"
+  root="$(fresh_chroot "$release")"
+  cp "$deb" "$root/tmp/"
+  pkg="/tmp/$(basename "$deb")"
+  # Everything below goes to the screen and to the report.
+  exec > >(tee "$report") 2>&1
+  echo "== $release (${release_name[$release]}): apt install ./$(basename "$deb")"
+  in_chroot "$root" apt-get update -q >/dev/null
+  in_chroot "$root" dpkg-query -W -f='${Package}\n' | sort >"$root/tmp/packages-before"
+  files_of "$root" >"$root/tmp/files-before"
+  used_before="$(du -skx "$root" | cut -f1)"
+  in_chroot "$root" apt-get install -y "$pkg" </dev/null >"$root/tmp/install.log" 2>&1 ||
+    { cat "$root/tmp/install.log"; exit 1; }
+  grep -E 'newly installed|^Need to get|^After this operation' "$root/tmp/install.log"
+  in_chroot "$root" apt-get clean
+  used_after="$(du -skx "$root" | cut -f1)"
+  echo "disk used by the chroot: $((used_before / 1024)) MiB before, $((used_after / 1024)) MiB after"
+  in_chroot "$root" dpkg-query -W -f='${Version}\n' tainor | sed 's/^/installed version: /'
+  in_chroot "$root" dpkg-query -W -f='${Depends}\n' tainor | sed 's/^/Depends: /'
+
+  # What no library names, brought in by the package's own fields.
+  for needed in /usr/share/wine/fonts/tahoma.ttf \
+                /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf \
+                /usr/share/qt6/translations/qtbase_ru.qm; do
+    in_chroot "$root" test -f "$needed" || { echo "not installed with the package: $needed"; exit 1; }
   done
-  xwininfo -root -tree | grep "\"TAINOR\"" || { echo "no TAINOR window"; cat /tmp/tainor.err; exit 1; }
-  xwd -root -silent >/tmp/window.xwd
-  kill -0 "$pid" || { echo "tainor has ended"; exit 1; }
-  kill "$pid"
-'
-cp "$root/tmp/window.xwd" "$(dirname "$deb")/installed-window.xwd"
-echo "The package installs on a fresh Debian 12 and tainor shows its window."
+  in_chroot "$root" sh -c 'ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so' >/dev/null
+
+  echo "== without a display"
+  in_chroot "$root" tainor --version
+  in_chroot "$root" tainor --help | head -n 1
+  in_chroot "$root" tainor-cli --version
+
+  echo "== tainor-cli round trips"
+  printf 'Съешь же ещё этих мягких французских булок, да выпей чаю!\nThe quick brown fox, 1234.\n' \
+    >"$root/tmp/text.txt"
+  for cipher in atbash caesar "keyed --key 7" "keyed --key -100000" square; do
+    # shellcheck disable=SC2086  # the cipher's words are options
+    in_chroot "$root" sh -c "tainor-cli encrypt --cipher $cipher /tmp/text.txt -o /tmp/enc.txt &&
+      tainor-cli decrypt --cipher $cipher /tmp/enc.txt -o /tmp/dec.txt &&
+      ! cmp -s /tmp/text.txt /tmp/enc.txt && cmp /tmp/text.txt /tmp/dec.txt" ||
+      { echo "round trip failed: $cipher"; exit 1; }
+    echo "$cipher: $(head -c 40 "$root/tmp/enc.txt" | tr '\n' ' ')… and back"
+  done
+  in_chroot "$root" sh -c 'tainor-cli encrypt --cipher keyed --key 7 --to cp1251 /tmp/text.txt |
+    tainor-cli decrypt --cipher keyed --key 7 --from cp1251 | cmp - /tmp/text.txt'
+  echo "keyed through CP1251 and back"
+
+  # Only now the tools of the check itself.
+  in_chroot "$root" apt-get install -y -q --no-install-recommends xvfb xauth x11-utils x11-apps \
+    man-db </dev/null >/dev/null 2>&1
+  echo "== man tainor tainor-cli"
+  in_chroot "$root" env MANPAGER=cat MANWIDTH=80 man tainor tainor-cli >"$root/tmp/man.txt"
+  grep -E '^TAINOR(-CLI)?\(1\)|TAINOR [0-9.]+ +[0-9]{4}-[0-9]{2}-[0-9]{2}' "$root/tmp/man.txt"
+  for heading in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT BUGS "SEE ALSO"; do
+    [ "$(grep -c "^$heading\$" "$root/tmp/man.txt")" -eq 2 ] ||
+      { echo "not in both man pages: $heading"; exit 1; }
+  done
+  echo "both pages have NAME, SYNOPSIS, DESCRIPTION, OPTIONS, ENVIRONMENT, BUGS, SEE ALSO"
+
+  echo "== tainor on a virtual X display"
+  in_chroot "$root" xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+    tainor 2>/tmp/tainor.err &
+    pid=$!
+    for i in $(seq 1 80); do
+      xwininfo -root -tree | grep -q "\"TAINOR\": (\"tainor\"" && break
+      sleep 0.25
+    done
+    xwininfo -root -tree | grep "\"TAINOR\": (\"tainor\"" || { echo "no TAINOR window"; cat /tmp/tainor.err; exit 1; }
+    sleep 1
+    xwd -root -silent >/tmp/window.xwd
+    kill -0 "$pid" || { echo "tainor has ended"; exit 1; }
+    kill "$pid"
+  '
+  if command -v convert >/dev/null; then
+    convert "$root/tmp/window.xwd" "$out/installed-window.png"
+  else
+    cp "$root/tmp/window.xwd" "$out/installed-window.xwd"
+  fi
+
+  echo "== apt purge tainor, the check's tools, autoremove --purge"
+  in_chroot "$root" apt-get purge -y -q tainor xvfb xauth x11-utils x11-apps man-db \
+    </dev/null >/dev/null 2>&1
+  in_chroot "$root" apt-get autoremove --purge -y -q </dev/null >/dev/null 2>&1
+  in_chroot "$root" apt-get clean
+  in_chroot "$root" dpkg-query -W -f='${Package}\n' | sort >"$root/tmp/packages-after"
+  files_of "$root" >"$root/tmp/files-after"
+  if ! diff "$root/tmp/packages-before" "$root/tmp/packages-after"; then
+    echo "packages left or lost (above)"; exit 1
+  fi
+  if ! diff "$root/tmp/files-before" "$root/tmp/files-after"; then
+    echo "files left or lost (above)"; exit 1
+  fi
+  echo "nothing is left: the same $(wc -l <"$root/tmp/packages-after") packages and" \
+    "$(wc -l <"$root/tmp/files-after") files as before the install"
+  remove_chroot "$root"
+  root=""
+done
+echo "Each package installs, starts, works and purges on its release: ${selected[*]}"
