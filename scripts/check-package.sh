@@ -76,7 +76,8 @@ for release in "${selected[@]}"; do
   in_chroot "$root" tainor-cli --version
 
   echo "== tainor-cli round trips"
-  printf 'Съешь же ещё этих мягких французских булок, да выпей чаю!\nThe quick brown fox, 1234.\n' \
+  # One line: the square drops line breaks, as it drops every character outside its cells.
+  printf 'Съешь же ещё этих мягких французских булок, да выпей чаю! The quick brown fox, 1234.' \
     >"$root/tmp/text.txt"
   for cipher in atbash caesar "keyed --key 7" "keyed --key -100000" square; do
     # shellcheck disable=SC2086  # the cipher's words are options
@@ -116,7 +117,7 @@ for release in "${selected[@]}"; do
     kill -0 "$pid" || { echo "tainor has ended"; exit 1; }
     kill "$pid"
   '
-  if command -v convert >/dev/null; then
+  if convert -version 2>/dev/null | grep -q ImageMagick; then
     convert "$root/tmp/window.xwd" "$out/installed-window.png"
   else
     cp "$root/tmp/window.xwd" "$out/installed-window.xwd"

@@ -68,25 +68,40 @@ make_base() {
   fi
   echo "== refreshing the $release base"
   cp /etc/resolv.conf "$base/etc/resolv.conf"
-  in_chroot "$base" apt-get update -q >/dev/null
-  in_chroot "$base" apt-get dist-upgrade -y -q </dev/null >/dev/null
-  in_chroot "$base" apt-get clean
+  mount_in "$base"
+  in_chroot "$base" apt-get update -q >/dev/null &&
+    in_chroot "$base" apt-get dist-upgrade -y -q </dev/null >/dev/null &&
+    in_chroot "$base" apt-get clean || { unmount_in "$base"; return 1; }
+  unmount_in "$base"
 }
 
-# Copies the base of a release into a fresh chroot and mounts /proc there; prints its path.
+# What package scripts and apt's terminal log expect: /proc and /dev/pts.
+mount_in() {
+  mount -t proc proc "$1/proc"
+  mkdir -p "$1/dev/pts"
+  mount -t devpts -o newinstance,ptmxmode=0666 devpts "$1/dev/pts"
+}
+
+unmount_in() {
+  umount "$1/dev/pts" 2>/dev/null || true
+  umount "$1/proc" 2>/dev/null || true
+}
+
+# Copies the base of a release into a fresh chroot and mounts /proc and /dev/pts there;
+# prints its path.
 # The copy is removed by remove_chroot.
 fresh_chroot() {
   local release="$1" root
   root="$(mktemp -d "$chroots_dir/$release-work.XXXXXX")"
   cp -a "$chroots_dir/$release-base/." "$root/"
   chmod 755 "$root"  # apt drops to its own user to fetch
-  mount -t proc proc "$root/proc"
+  mount_in "$root"
   echo "$root"
 }
 
 remove_chroot() {
   local root="$1"
   [ -n "$root" ] && [ -d "$root" ] || return 0
-  umount "$root/proc" 2>/dev/null || true
+  unmount_in "$root"
   rm -rf --one-file-system "$root"
 }

@@ -76,7 +76,9 @@ for release in "${selected[@]}"; do
 
   echo "== $release: the two builds, byte for byte"
   identical=yes
-  for deb in "$root$(dirname "$first")"/*.deb; do
+  # Ubuntu's debhelper names the debug symbols' package .ddeb.
+  for deb in "$root$(dirname "$first")"/*.deb "$root$(dirname "$first")"/*.ddeb; do
+    [ -f "$deb" ] || continue
     name="$(basename "$deb")"
     if cmp -s "$deb" "$root$(dirname "$second")/$name"; then
       echo "identical: $name $(sha256sum <"$deb" | cut -c1-16)"
