@@ -79,6 +79,20 @@ RU = {
         "в тексте нет ни одной буквы, цифры или знака алфавитов: считать нечего",
     "deciphered with key %s (%s)": "расшифровано ключом %s (%s)",
     "blank": "пробел",
+    "cannot open": "не открыть",
+    "cannot read": "не прочитать",
+    "cannot create": "не создать",
+    "cannot write": "не записать",
+    "the file is in use by another program": "файл занят другой программой",
+    "not a regular file": "не обычный файл",
+    "the file changed while it was read": "файл изменился, пока его читали",
+    "the former text is kept in %s": "прежний текст сохранён в %s",
+    "%s: not valid UTF-8 text at byte %s": "%s: не текст UTF-8: ошибка в байте %s",
+    "it looks like UTF-16 without a byte-order mark: try %s":
+        "похоже на UTF-16 без метки порядка байтов: попробуйте %s",
+    "it looks like the code page %s: try %s": "похоже на кодовую страницу %s: попробуйте %s",
+    "%s: UTF-16 text of an odd number of bytes: its last byte, at %s, is half a character":
+        "%s: текст UTF-16 из нечётного числа байтов: последний байт, %s, — половина символа",
     "%s: %s counted": "%s: всего %s",
     "character   count   text, %   expected, %": "символ     число   текст, %  ожидается, %",
     "Russian letters (capitals counted with small ones)":

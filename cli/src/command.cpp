@@ -515,6 +515,35 @@ int Run(const CommandLine& line, int out, int err) {
   return kDone;
 }
 
+// A file's failure as "<file>: <what it was doing>: <reason>", in the user's language.
+std::string Described(const textio::FileError& error) {
+  const char* step = "";
+  switch (error.step()) {
+    case textio::FileError::Step::Open:
+      step = _("cannot open");
+      break;
+    case textio::FileError::Step::Read:
+      step = _("cannot read");
+      break;
+    case textio::FileError::Step::Create:
+      step = _("cannot create");
+      break;
+    case textio::FileError::Step::Write:
+      step = _("cannot write");
+      break;
+  }
+  // The layer's own reasons; the system's come in the user's language already.
+  std::string reason = error.reason();
+  if (reason == textio::kInUse) reason = _("the file is in use by another program");
+  if (reason == textio::kNotRegular) reason = _("not a regular file");
+  if (reason == textio::kChangedWhileRead) reason = _("the file changed while it was read");
+  std::string message = error.path() + ": " + step + ": " + reason;
+  if (!error.keptCopy().empty()) {
+    message += "; " + Format(_("the former text is kept in %s"), {error.keptCopy()});
+  }
+  return message;
+}
+
 void Say(int err, const std::string& message) {
   try {
     WriteAll(err, "tainor-cli: " + message + "\n", _("standard error"));
@@ -532,8 +561,8 @@ int RunCommand(const std::vector<std::string>& args, int out, int err) {
       try {
         WriteAll(out, arg == "--version" ? VersionText() : HelpText(), _("standard output"));
         return kDone;
-      } catch (const Error& error) {
-        Say(err, error.what());
+      } catch (const textio::FileError& error) {
+        Say(err, Described(error));
         return kFailed;
       }
     }
@@ -547,6 +576,9 @@ int RunCommand(const std::vector<std::string>& args, int out, int err) {
   }
   try {
     return Run(line, out, err);
+  } catch (const textio::FileError& error) {
+    Say(err, Described(error));
+    return kFailed;
   } catch (const std::exception& error) {
     Say(err, error.what());
     return kFailed;

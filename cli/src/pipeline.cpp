@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include "messages.h"
+
 namespace tainor::cli {
 
 namespace {
@@ -111,9 +113,20 @@ class PieceQueue {
   bool stopped_ = false;
 };
 
-// Reads and decodes the inputs into pieces of the text, one piece a call.
+bool Utf16(InputEncoding encoding) {
+  return encoding == InputEncoding::Utf16LE || encoding == InputEncoding::Utf16BE;
+}
+
+// Reads and decodes the inputs into pieces of the text, one piece a call. Each input's
+// first bytes (up to kSniff) are gathered before it is decoded: by them --from auto takes
+// UTF-16 without a mark where its zero bytes show it, and a malformed text's message
+// suggests the --from that would read it. When an input turns out to be malformed, the
+// piece that ends where the bad sequence starts comes first; the failure comes with the
+// next call.
 class PieceMaker {
  public:
+  static constexpr std::size_t kSniff = 4096;
+
   PieceMaker(std::vector<Input>& inputs, const StreamOptions& options)
       : inputs_(inputs),
         options_(options),
@@ -121,30 +134,141 @@ class PieceMaker {
 
   // The next piece into `piece` (emptied first); true for the last one.
   bool Next(std::u16string& piece) {
+    if (failure_) std::rethrow_exception(failure_);
     piece.clear();
-    for (; input_ < inputs_.size(); ++input_) {
-      if (!decoder_) decoder_.emplace(options_.from, inputs_[input_].name);
-      for (;;) {
-        const std::size_t n = inputs_[input_].read(buffer_.data(), buffer_.size());
-        if (n == 0) break;
-        decoder_->Feed(std::string_view(buffer_.data(), n), piece);
-        if (piece.size() >= options_.pieceSize) return Pass(piece, false);
+    try {
+      for (; input_ < inputs_.size(); ++input_) {
+        if (!decoder_) Start(piece);
+        for (;;) {
+          const std::size_t n = inputs_[input_].read(buffer_.data(), buffer_.size());
+          if (n == 0) break;
+          Feed(std::string_view(buffer_.data(), n), piece);
+          if (piece.size() >= options_.pieceSize) return Pass(piece, false);
+        }
+        Finish(piece);
       }
-      decoder_->Finish(piece);
-      decoder_.reset();
+    } catch (const Malformed& malformed) {
+      failure_ = std::make_exception_ptr(Error(std::string_view(malformed.message)));
+      Pass(piece, true);  // a CR at the very end is a line break of its own
+      return false;
     }
     return Pass(piece, true);
   }
 
  private:
-  bool Pass(std::u16string& piece, bool last) {
+  // A malformed input, once the text before it is in the piece.
+  struct Malformed {
+    std::string message;
+  };
+
+  // Gathers the input's first bytes and chooses how to read it.
+  void Start(std::u16string& piece) {
+    sniff_.clear();
+    fed_ = 0;
+    while (sniff_.size() < kSniff) {
+      const std::size_t n =
+          inputs_[input_].read(buffer_.data(), std::min(buffer_.size(), kSniff - sniff_.size()));
+      if (n == 0) break;
+      sniff_.append(buffer_.data(), n);
+    }
+    encoding_ = options_.from;
+    const bool marked = sniff_.rfind("\xFF\xFE", 0) == 0 || sniff_.rfind("\xFE\xFF", 0) == 0;
+    if (marked && (encoding_ == InputEncoding::Auto || encoding_ == InputEncoding::Legacy)) {
+      encoding_ = sniff_[0] == '\xFF' ? InputEncoding::Utf16LE : InputEncoding::Utf16BE;
+    } else if (encoding_ == InputEncoding::Auto && sniff_.rfind("\xEF\xBB\xBF", 0) != 0) {
+      encoding_ = ShownByZeros().value_or(InputEncoding::Auto);
+    }
+    decoder_.emplace(encoding_, inputs_[input_].name);
+    Feed(sniff_, piece);
+  }
+
+  // UTF-16 whose zero bytes stand only at the places of one byte order's high bytes.
+  std::optional<InputEncoding> ShownByZeros() const {
+    std::size_t zeros[2] = {0, 0};
+    for (std::size_t i = 0; i < sniff_.size(); ++i) zeros[i % 2] += sniff_[i] == '\0';
+    if (zeros[0] == 0 && zeros[1] != 0) return InputEncoding::Utf16LE;
+    if (zeros[1] == 0 && zeros[0] != 0) return InputEncoding::Utf16BE;
+    return std::nullopt;
+  }
+
+  void Feed(std::string_view bytes, std::u16string& piece) {
+    const TextDecoder before = *decoder_;
+    const std::size_t length = piece.size();
+    try {
+      decoder_->Feed(bytes, piece);
+    } catch (const textio::MalformedText& error) {
+      piece.resize(length);
+      // The same bytes again, up to the bad sequence: every sequence before it is whole.
+      TextDecoder again = before;
+      const std::uint64_t offset = error.offset();
+      if (offset > fed_) again.Feed(bytes.substr(0, offset - fed_), piece);
+      try {
+        again.Finish(piece);
+      } catch (const textio::MalformedText&) {
+        // The bad sequence began in the bytes held back: nothing of it was decoded.
+      }
+      Fail(offset,
+           offset >= fed_ && offset - fed_ < bytes.size()
+               ? std::optional<unsigned char>(static_cast<unsigned char>(bytes[offset - fed_]))
+               : std::nullopt);
+    }
+    fed_ += bytes.size();
+  }
+
+  void Finish(std::u16string& piece) {
+    // A mark is two bytes: an odd count is half a character at the end.
+    if (Utf16(encoding_) && fed_ % 2 != 0) {
+      throw Malformed{Format(
+          _("%s: UTF-16 text of an odd number of bytes: its last byte, at %s, is half a character"),
+          {inputs_[input_].name, std::to_string(fed_ - 1)})};
+    }
+    const std::size_t length = piece.size();
+    try {
+      decoder_->Finish(piece);
+    } catch (const textio::MalformedText& error) {
+      // Held back to the end: a sequence cut off there, or (in an input of fewer than three
+      // bytes) the whole input.
+      if (fed_ < 3) {
+        piece.resize(length);
+        TextDecoder again(encoding_, inputs_[input_].name);
+        again.Feed(std::string_view(sniff_).substr(0, error.offset()), piece);
+        try {
+          again.Finish(piece);
+        } catch (const textio::MalformedText&) {
+        }
+      }
+      Fail(error.offset(),
+           error.offset() < sniff_.size()
+               ? std::optional<unsigned char>(static_cast<unsigned char>(sniff_[error.offset()]))
+               : std::nullopt);
+    }
+    decoder_.reset();
+  }
+
+  // The message names the input and the offset and, where the bytes look like another
+  // encoding, the --from that would read them.
+  [[noreturn]] void Fail(std::uint64_t offset, std::optional<unsigned char> bad) const {
+    std::string message = Format(_("%s: not valid UTF-8 text at byte %s"),
+                                 {inputs_[input_].name, std::to_string(offset)});
+    if (const std::optional<InputEncoding> utf16 = ShownByZeros()) {
+      message +=
+          "; " + Format(_("it looks like UTF-16 without a byte-order mark: try %s"),
+                        {*utf16 == InputEncoding::Utf16LE ? "--from utf-16le" : "--from utf-16be"});
+    } else if (bad && (*bad >= 0xC0 || *bad == 0xA8 || *bad == 0xB8)) {
+      message += "; " + Format(_("it looks like the code page %s: try %s"),
+                               {textio::LegacyCodePageName(), "--from legacy"});
+    }
+    throw Malformed{message};
+  }
+
+  bool Pass(std::u16string& piece, bool flush) {
     if (options_.crlf) {
       normalized_.clear();
       normalizer_.Feed(piece, normalized_);
-      if (last) normalizer_.Finish(normalized_);
+      if (flush) normalizer_.Finish(normalized_);
       piece.swap(normalized_);
     }
-    return last;
+    return flush;
   }
 
   std::vector<Input>& inputs_;
@@ -152,8 +276,12 @@ class PieceMaker {
   std::string buffer_;
   std::size_t input_ = 0;
   std::optional<TextDecoder> decoder_;
+  InputEncoding encoding_ = InputEncoding::Auto;  // of this input, as chosen
+  std::string sniff_;                             // its first bytes
+  std::uint64_t fed_ = 0;                         // its bytes given to the decoder
   std::u16string normalized_;
   CrLfNormalizer normalizer_;
+  std::exception_ptr failure_;
 };
 
 // The pieces, made on a thread of their own or, for one thread, when they are asked for.

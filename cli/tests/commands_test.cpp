@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <random>
 
 #include <string>
 #include <vector>
@@ -198,19 +200,20 @@ const CommandCase kCases[] = {
      0},
     {"ConvertKeepsTheText", {"convert", "--crlf", "--bom"}, "Ёж\nz", "\xEF\xBB\xBFЁж\r\nz", 0},
     {"ConvertToUtf16", {"convert", "--to", "utf-16le"}, "Да", "\xFF\xFE" + Utf16LE(u"Да"), 0},
-    {"MalformedUtf8NamesTheOffset",
+    {"MalformedUtf8StopsTheOutputThere",
      {"encrypt", "--cipher", "caesar"},
      "ab\xC3(",
-     "",
+     "de",
      1,
-     "tainor-cli: \"standard input\": not valid UTF-8 text at byte 2\n"},
+     "tainor-cli: standard input: not valid UTF-8 text at byte 2; it looks like the code page "
+     "CP1251: try --from legacy\n"},
     {"OverlongUtf8",
      {"encrypt", "--cipher", "caesar"},
      "\xEF\xBB\xBF"
      "a\xC0\xAF",
-     "",
+     "d",
      1,
-     "not valid UTF-8 text at byte 4"},
+     "tainor-cli: standard input: not valid UTF-8 text at byte 4"},
     {"EncodedSurrogateInUtf8",
      {"encrypt", "--cipher", "caesar"},
      "\xED\xA0\x80",
@@ -220,9 +223,41 @@ const CommandCase kCases[] = {
     {"Utf8CutOffAtTheEnd",
      {"encrypt", "--cipher", "caesar"},
      "abc\xD0",
-     "",
+     "def",
      1,
      "not valid UTF-8 text at byte 3"},
+    {"Cp1251ReadAsUtf8GetsAHint",
+     {"convert"},
+     "\xCF\xF0\xE8\xE2\xE5\xF2",
+     "",
+     1,
+     "tainor-cli: standard input: not valid UTF-8 text at byte 0; it looks like the code page "
+     "CP1251: try --from legacy\n"},
+    {"Utf16ReadAsUtf8GetsAHint",
+     {"convert", "--from", "utf-8"},
+     std::string("H\0\xFF\0", 4),
+     std::string("H\0", 2),
+     1,
+     "at byte 2; it looks like UTF-16 without a byte-order mark: try --from utf-16le\n"},
+    {"AutoTakesUtf16ShownByZeroBytes",
+     {"encrypt", "--cipher", "caesar"},
+     Utf16LE(u"Да, yes"),
+     "Жг2[bhv",
+     0},
+    {"AutoTakesBigEndianUtf16Too", {"convert"}, std::string("\0H\x04\x10", 4), "HА", 0},
+    {"OddUtf16IsAnError",
+     {"convert"},
+     "\xFF\xFE" + Utf16LE(u"Да") + "x",
+     "Да",
+     1,
+     "tainor-cli: standard input: UTF-16 text of an odd number of bytes: its last byte, at 6, "
+     "is half a character\n"},
+    {"OddUtf16NamedByTheOption",
+     {"convert", "--from", "utf-16be"},
+     std::string("\0a\0", 3),
+     "a",
+     1,
+     "its last byte, at 2, is half a character"},
 
     {"VersionIsTheProducts", {"--version"}, "", "tainor-cli (TAINOR) " + kVersion + "\n", 0},
     {"CrackNeedsLetters", {"crack"}, "\"_\"\n", "", 1, "nothing to count"},
@@ -249,6 +284,37 @@ TEST_P(Commands, WriteTheirOutputAndExitStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Commands, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output holds everything before the first malformed byte and nothing after it,
+// every time, wherever the byte falls among the pieces and threads of a long text.
+TEST(StopPoint, EverythingBeforeTheFirstMalformedByteAndNothingAfter) {
+  std::mt19937 random(20261225);
+  const std::string words[] = {"Тихий ", "вечер ", "old ", "lighthouse ", "ёж, ", "42! ", "\r\n"};
+  std::string text;
+  while (text.size() < (3u << 20)) text += words[random() % std::size(words)];
+  const std::vector<std::vector<std::string>> commands = {
+      {"encrypt", "--cipher", "caesar"}, {"decrypt", "--cipher", "square"}, {"convert"}};
+  for (int round = 0; round < 6; ++round) {
+    // A cut between two characters, then a byte that starts no sequence.
+    std::size_t cut = random() % text.size();
+    while ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    const std::string good = text.substr(0, cut);
+    const std::string bad = good + "\xFF" + text.substr(cut);
+    for (const std::vector<std::string>& command : commands) {
+      const Outcome expected = RunProgram(command, RunSettings().Input(good));
+      const Outcome outcome = RunProgram(command, RunSettings().Input(bad));
+      EXPECT_EQ(outcome.status, 1) << command[0];
+      EXPECT_TRUE(outcome.out == expected.out)
+          << command[0] << ": cut at " << cut << ", " << outcome.out.size() << " bytes written of "
+          << expected.out.size();
+      EXPECT_EQ(
+          outcome.err.rfind(
+              "tainor-cli: standard input: not valid UTF-8 text at byte " + std::to_string(cut), 0),
+          0u)
+          << outcome.err;
+    }
+  }
+}
 
 // Locales of their own for the children, made once in a temporary folder (LOCPATH), so that
 // the messages' language does not hang on the locales a machine happens to have.

@@ -83,11 +83,11 @@ TEST(Files, FailuresLeaveTheFormerOutput) {
   };
   const Row rows[] = {
       {"malformed text after many pieces", With(kCaesar, {"-o", target, good, bad}), "", 1,
-       "\"" + bad + "\": not valid UTF-8 text at byte 200000"},
+       bad + ": not valid UTF-8 text at byte 200000"},
       {"a missing input", With(kCaesar, {"-o", target, good, folder.File("missing.txt")}), "", 1,
-       "Cannot open file \"" + folder.File("missing.txt") + "\". No such file or directory"},
+       folder.File("missing.txt") + ": cannot open: No such file or directory"},
       {"a folder as input", With(kCaesar, {"-o", target, folder.File("folder")}), "", 1,
-       "Cannot open file \"" + folder.File("folder") + "\". Is a directory"},
+       folder.File("folder") + ": cannot open: Is a directory"},
       {"a bad key",
        {"encrypt", "--cipher", "keyed", "--key", "x", "-o", target, good},
        "",
@@ -95,7 +95,7 @@ TEST(Files, FailuresLeaveTheFormerOutput) {
        "--key: \"x\" is not a valid integer value"},
       // A file size limit stands for a full disk: writes past it fail (SIGXFSZ ignored).
       {"a full disk", With(kCaesar, {"-o", target, good}), "trap '' XFSZ; ulimit -f 64;", 1,
-       "Stream write error \"" + target + "\". File too large"},
+       target + ": cannot write: File too large"},
   };
   for (const Row& row : rows) {
     WriteFile(target, "former");
@@ -124,8 +124,7 @@ TEST(Files, OutputThatCannotBeCreated) {
     const Outcome outcome =
         RunProgram(With(kCaesar, {"-o", row.target}), RunSettings().Input("abc"));
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err,
-              "tainor-cli: Cannot create file \"" + row.target + "\". " + row.reason + "\n");
+    EXPECT_EQ(outcome.err, "tainor-cli: " + row.target + ": cannot create: " + row.reason + "\n");
   }
 }
 
@@ -143,7 +142,7 @@ TEST(Files, OutputFolderWithoutWriteAccess) {
     GTEST_SKIP() << "this user may write into a read-only folder";
   }
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "tainor-cli: Cannot create file \"" + target + "\". Permission denied\n");
+  EXPECT_EQ(outcome.err, "tainor-cli: " + target + ": cannot create: Permission denied\n");
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 
@@ -154,8 +153,7 @@ TEST(Files, StandardOutputOnAFullDisk) {
     const Outcome outcome =
         RunProgram(kCaesar, RunSettings().Input(std::string(length, 'a')).StdoutTo("/dev/full"));
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err,
-              "tainor-cli: Stream write error \"standard output\". No space left on device\n");
+    EXPECT_EQ(outcome.err, "tainor-cli: standard output: cannot write: No space left on device\n");
   }
 }
 

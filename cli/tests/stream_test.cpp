@@ -216,27 +216,41 @@ TEST_F(StreamTest, MalformedUtf8IsFoundAtItsOffset) {
       for (const Damage& damage : damages) {
         std::string bytes = text;
         bytes.replace(at, 1, damage.bytes);
+        const std::size_t offset = static_cast<std::size_t>(static_cast<long>(at) + damage.shift);
         for (const std::size_t readSize : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
-          std::vector<Input> inputs;
-          std::size_t position = 0;
-          inputs.push_back({"t.txt", [&](char* buffer, std::size_t n) {
-                              const std::size_t take = std::min(n, bytes.size() - position);
-                              bytes.copy(buffer, take, position);
-                              position += take;
-                              return take;
-                            }});
-          StreamOptions options;
-          options.readSize = readSize;
-          try {
+          // Everything before the bad sequence is written, and nothing after it: the
+          // stream's output equals that of the good bytes alone.
+          auto run = [&](const std::string& input, std::string& written) {
+            std::vector<Input> inputs;
+            std::size_t position = 0;
+            inputs.push_back({"t.txt", [&](char* buffer, std::size_t n) {
+                                const std::size_t take = std::min(n, input.size() - position);
+                                input.copy(buffer, take, position);
+                                position += take;
+                                return take;
+                              }});
+            StreamOptions options;
+            options.readSize = readSize;
+            options.pieceSize = 5;
+            options.threads = 3;
             StreamCipher(inputs, options, {CipherKind::Atbash, Operation::Encrypt, u""},
-                         [](std::string_view) {});
+                         [&](std::string_view piece) { written += piece; });
+          };
+          std::string expected, written;
+          run(bytes.substr(0, offset), expected);
+          try {
+            run(bytes, written);
             ADD_FAILURE() << "accepted damage at " << at;
           } catch (const Error& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "\"t.txt\": not valid UTF-8 text at byte " +
-                          std::to_string(static_cast<long>(at) + damage.shift))
-                << "damage " << testing::PrintToString(damage.bytes) << " at " << at;
+            EXPECT_EQ(
+                std::string(error.what())
+                    .rfind("t.txt: not valid UTF-8 text at byte " + std::to_string(offset), 0),
+                0u)
+                << error.what() << ", damage " << testing::PrintToString(damage.bytes) << " at "
+                << at;
           }
+          EXPECT_EQ(written, expected) << "damage " << testing::PrintToString(damage.bytes)
+                                       << " at " << at << ", read size " << readSize;
         }
       }
     }
