@@ -231,8 +231,8 @@ TEST(Files, OutputKeepsTheOwnerAndHonoursRecordLocks) {
   const Outcome outcome = RunProgram(With(kCaesar, {"-o", target}), RunSettings().Input("xyz"));
   ::close(fd);
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "tainor-cli: Cannot create file \"" + target +
-                             "\". The file is in use by another program\n");
+  EXPECT_EQ(outcome.err,
+            "tainor-cli: " + target + ": cannot create: the file is in use by another program\n");
   EXPECT_EQ(ReadAll(target), before);
 }
 
