@@ -87,24 +87,22 @@ for bad in (b"\xc0\x80", b"\xed\xa0\x80", b"\xf4\x90\x80\x80", b"\xe2\x82", b"\x
             b"\xe0\x80\xaf", b"\xf8\x88\x80\x80\x80", b"ok\xff"):
     decode_text.append(bytes([UTF8]) + "Текст ".encode("utf-8") + bad)
 
-# The text box: a width in letters, the text's length, its pieces (indices into the
-# target's table), then steps (see textbox_fuzzer.cpp).
-TYPE, BACKSPACE, DELETE, LEFT, RIGHT, SHIFT_LEFT, SHIFT_RIGHT = 0, 4, 5, 6, 7, 8, 9
-WORD_LEFT, SELECT_WORD_RIGHT, RETURN, PASTE, CUT, UNDO, REDO, ALL, LAYOUT, SELECT = range(10, 20)
+# The text box's document and layout: a width in letters, the text's length, its pieces
+# (indices into the target's table), then steps (see textbox_fuzzer.cpp).
+REPLACE, UNDO, REDO, SLICE, LINE_OF, WIDTH, NEW_TEXT, ALL_LINES = 0, 5, 6, 7, 8, 9, 10, 11
+TYPED, REPLACING, DELETING, OTHER = range(4)
 textbox = [
     bytes([3, 20, 0, 1, 2, 3, 0, 1, 2, 3, 13, 0, 1, 8, 8, 9, 0, 1, 3, 4, 5, 0,
-           TYPE, 5, BACKSPACE, BACKSPACE, UNDO, REDO, LEFT, RIGHT, SHIFT_LEFT, SHIFT_RIGHT, ALL,
-           CUT, PASTE, 3, 1, 2, 3, UNDO, UNDO, REDO]),
-    bytes([0, 30]) + bytes(range(30)) + bytes([LAYOUT, 2, LAYOUT, 3, LAYOUT, 4, LAYOUT, 5,
-                                              LAYOUT, 0x81, WORD_LEFT, SELECT_WORD_RIGHT,
-                                              SELECT, 5, 9, RETURN, BACKSPACE, DELETE]),
-    bytes([15, 60]) + bytes([1] * 60) + bytes([TYPE, 3, TYPE, 8, TYPE, 8, LEFT, LEFT, BACKSPACE,
-                                               SELECT, 0, 50, DELETE, UNDO, REDO, LAYOUT, 1]),
-    bytes([1, 10, 16, 17, 15, 9, 10, 11, 8, 9, 10, 11, RIGHT, RIGHT, RIGHT, RIGHT, BACKSPACE,
-           BACKSPACE, DELETE, DELETE, RETURN, RETURN, UNDO, UNDO, UNDO, REDO, REDO]),
-    # A blank typed at the start of a line changed the breaks two lines above it (a wide
-    # character that did not fit there began the line after next).
-    bytes.fromhex("110a10110f090a14080b070f070702036903140001020310"),
+           REPLACE, 2, 0, 1, 0, TYPED, REPLACE, 3, 0, 1, 1, TYPED, REPLACE, 3, 1, 0, DELETING,
+           REPLACE, 2, 1, 0, DELETING, UNDO, REDO, UNDO, SLICE, 3, LINE_OF, 12, ALL_LINES]),
+    bytes([0, 30]) + bytes(range(30)) + bytes([SLICE, 2, SLICE, 3, WIDTH, 4, LINE_OF, 29,
+                                              REPLACE, 5, 3, 2, 17, 15, OTHER, UNDO, REDO]),
+    bytes([15, 40]) + bytes([22, 3] * 20) + bytes([SLICE, 5, REPLACE, 1, 0, 1, 19, TYPED,
+                                                   WIDTH, 2, LINE_OF, 39, REPLACE, 30, 2, 0,
+                                                   DELETING, NEW_TEXT, 10, 19, 19, 19, 19, 19,
+                                                   9, 19, 19, 18, 9, ALL_LINES]),
+    bytes([1, 10, 16, 17, 15, 9, 10, 11, 8, 9, 10, 11, REPLACE, 4, 1, 0, DELETING, REPLACE, 3,
+           1, 0, DELETING, UNDO, UNDO, REDO, WIDTH, 0, ALL_LINES]),
 ]
 
 

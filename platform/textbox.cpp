@@ -1,24 +1,24 @@
 #include "platform/textbox.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFontMetricsF>
-#include <QHash>
-#include <QInputMethodEvent>
+#include <QDrag>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTextCharFormat>
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "platform/errorbox.h"
+#include "selectionmime.h"
+#include "textboxaccessible.h"
 
 namespace tainor {
 
@@ -26,58 +26,8 @@ namespace {
 
 // Room between the frame and the text, as Qt's text boxes leave it.
 constexpr int kMargin = 4;
-
-enum Kind : quint8 { kPlain, kBlank, kTab, kBreak, kMark, kHigh, kLow };
-
-const std::array<quint8, 0x10000>& Kinds() {
-  static const std::array<quint8, 0x10000> kinds = [] {
-    std::array<quint8, 0x10000> table{};
-    for (int c = 0; c < 0x10000; ++c) {
-      const QChar ch(static_cast<char16_t>(c));
-      quint8 kind = kPlain;
-      if (c == u' ') {
-        kind = kBlank;
-      } else if (c == u'\t') {
-        kind = kTab;
-      } else if (c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029) {
-        kind = kBreak;
-      } else if (ch.isHighSurrogate()) {
-        kind = kHigh;
-      } else if (ch.isLowSurrogate()) {
-        kind = kLow;
-      } else if (ch.isMark()) {
-        kind = kMark;
-      }
-      table[c] = kind;
-    }
-    return table;
-  }();
-  return kinds;
-}
-
-quint8 KindOf(QChar c) { return Kinds()[c.unicode()]; }
-
-bool IsBlankOrBreak(QChar c) {
-  const quint8 kind = KindOf(c);
-  return kind == kBlank || kind == kTab || kind == kBreak;
-}
-
-QString WithCrLf(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-      out += QStringLiteral("\r\n");
-      ++i;
-    } else if (c == u'\r' || c == u'\n') {
-      out += QStringLiteral("\r\n");
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+// Characters laid out in one slice of idle time: a few milliseconds.
+constexpr qsizetype kSlice = 1024 * 1024;
 
 QString MenuText(const char* source, QKeySequence::StandardKey key) {
   QString text = QCoreApplication::translate("QWidgetTextControl", source);
@@ -86,155 +36,32 @@ QString MenuText(const char* source, QKeySequence::StandardKey key) {
   return text;
 }
 
-}  // namespace
-
-// Advances of the characters of one font, looked up once per character. Characters are
-// painted one by one at these places, so what is painted and where the caret goes agree.
-struct TextBox::Metrics {
-  explicit Metrics(const QFont& font) : fm(font) {
-    advance.fill(-1.0f);
-    lineHeight = std::max(1, qCeil(fm.height()));
-    ascent = fm.ascent();
-    tabStop = std::max(1.0, 8 * fm.averageCharWidth());
-  }
-  float Of(char16_t c) {
-    const float a = advance[c];
-    return a >= 0 ? a : Measure(c);
-  }
-  // The first time a character is met.
-  [[gnu::noinline]] float Measure(char16_t c) {
-    const quint8 kind = Kinds()[c];
-    const QChar ch(c);
-    const bool zeroWidth =
-        kind == kBreak || (kind == kMark && ch.category() != QChar::Mark_SpacingCombining);
-    advance[c] = zeroWidth ? 0.0f : static_cast<float>(fm.horizontalAdvance(ch));
-    return advance[c];
-  }
-  float OfPair(char16_t high, char16_t low) {
-    const char32_t code = QChar::surrogateToUcs4(high, low);
-    auto it = pairs.constFind(code);
-    if (it != pairs.constEnd()) return *it;
-    const QChar units[2] = {QChar(high), QChar(low)};
-    const float a = static_cast<float>(fm.horizontalAdvance(QString(units, 2)));
-    pairs.insert(code, a);
-    return a;
-  }
-  double NextTab(double x) const { return (std::floor(x / tabStop) + 1) * tabStop; }
-
-  QFontMetricsF fm;
-  std::array<float, 0x10000> advance;
-  QHash<char32_t, float> pairs;
-  int lineHeight;
-  double ascent;
-  double tabStop;
-};
-
-// The accessible text of a box: characters, caret, selection and places are read on
-// request; a change sends only the part that changed.
-class TextBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
- public:
-  explicit TextBoxAccessible(TextBox* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
-
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-    return QAccessibleWidget::interface_cast(type);
-  }
-  QAccessible::State state() const override {
-    QAccessible::State s = QAccessibleWidget::state();
-    s.multiLine = true;
-    s.editable = !box()->isReadOnly();
-    s.readOnly = box()->isReadOnly();
-    s.selectableText = true;
-    return s;
-  }
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return box()->text();
-    return QAccessibleWidget::text(t);
-  }
-
-  void selection(int index, int* start, int* end) const override {
-    *start = *end = 0;
-    if (index != 0 || !box()->hasSelectedText()) return;
-    *start = static_cast<int>(std::min(box()->anchorPosition(), box()->cursorPosition()));
-    *end = static_cast<int>(std::max(box()->anchorPosition(), box()->cursorPosition()));
-  }
-  int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
-  void addSelection(int start, int end) override { box()->setSelection(start, end); }
-  void removeSelection(int) override { box()->setCursorPosition(box()->cursorPosition()); }
-  void setSelection(int, int start, int end) override { box()->setSelection(start, end); }
-  int cursorPosition() const override { return static_cast<int>(box()->cursorPosition()); }
-  void setCursorPosition(int position) override { box()->setCursorPosition(position); }
-  QString text(int start, int end) const override {
-    const QString& all = box()->text();
-    start = std::clamp<int>(start, 0, static_cast<int>(all.size()));
-    end = std::clamp<int>(end, start, static_cast<int>(all.size()));
-    return all.mid(start, end - start);
-  }
-  int characterCount() const override { return static_cast<int>(box()->text().size()); }
-  QRect characterRect(int offset) const override {
-    const QRect at = box()->characterRectangle(offset);
-    if (at.isEmpty()) return at;
-    return QRect(box()->viewport()->mapToGlobal(at.topLeft()), at.size());
-  }
-  int offsetAtPoint(const QPoint& point) const override {
-    const QPoint at = box()->viewport()->mapFromGlobal(point);
-    if (!box()->viewport()->rect().contains(at)) return -1;
-    return static_cast<int>(box()->positionAtPoint(at));
-  }
-  void scrollToSubstring(int start, int) override { box()->setCursorPosition(start); }
-  QString attributes(int offset, int* start, int* end) const override {
-    *start = *end = offset;
-    return QString();
-  }
-
- private:
-  TextBox* box() const { return static_cast<TextBox*>(widget()); }
-};
-
-namespace {
-
-QAccessibleInterface* TextBoxAccessibleFactory(const QString&, QObject* object) {
-  if (auto* box = qobject_cast<TextBox*>(object)) return new TextBoxAccessible(box);
-  return nullptr;
-}
+// What other programs get: LF line ends, as the desktop's programs write them.
+QString ForOtherPrograms(const QString& text) { return TextDocument::WithLf(text); }
 
 }  // namespace
 
 TextBox::TextBox(QWidget* parent) : QAbstractScrollArea(parent) {
-  static const bool factoryInstalled = [] {
-    QAccessible::installFactory(TextBoxAccessibleFactory);
-    return true;
-  }();
-  (void)factoryInstalled;
+  InstallTextBoxAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
+  setAcceptDrops(true);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  layout_.setFont(font());
+  layout_.setWidth(wrapWidth());
   updateScrollBar();
 }
 
-TextBox::~TextBox() = default;
-
-// ---- metrics and layout -------------------------------------------------------------
-
-TextBox::Metrics& TextBox::metrics() const {
-  if (!metrics_) {
-    // One table per font, shared by every box in it.
-    static QHash<QString, std::weak_ptr<Metrics>> shared;
-    const QString key = font().key();
-    metrics_ = shared.value(key).lock();
-    if (!metrics_) {
-      metrics_ = std::make_shared<Metrics>(font());
-      shared.insert(key, metrics_);
-    }
-  }
-  return *metrics_;
+TextBox::~TextBox() {
+  // The selection handed out stays what it was after the box is gone.
+  if (auto* primary = qobject_cast<SelectionMimeData*>(primary_.data())) primary->keep();
 }
 
-int TextBox::lineHeight() const { return metrics().lineHeight; }
+// ---- layout ----------------------------------------------------------------------------
 
 double TextBox::wrapWidth() const {
   // One pixel for the caret at the end of a full line.
@@ -245,261 +72,54 @@ int TextBox::visibleLines() const {
   return std::max(1, (viewport()->height() - 2 * kMargin) / lineHeight());
 }
 
-// One visual line from its start: it ends at a line break, or where the next character
-// would cross the width. Blanks never cross it (they hang past the end, as in the
-// system's boxes); the line breaks after the last blank before the crossing character,
-// or, in a word longer than the line, right before that character. Unlike Qt's own
-// line breaking (Unicode's rules), there is no break after hyphens or between
-// ideographs, and no U+00A0 is a place to break.
-TextBox::Wrapped TextBox::wrapLine(qsizetype start) const {
-  Metrics& m = metrics();
-  const double width = wrapWidth();
-  const QChar* s = text_.constData();
-  const qsizetype n = text_.size();
-  const auto& kinds = Kinds();
-  double x = 0;
-  qsizetype lastBreak = -1;
-  for (qsizetype p = start; p < n; ++p) {
-    const char16_t c = s[p].unicode();
-    double w;
-    qsizetype units = 1;
-    switch (kinds[c]) {
-      case kBreak:
-        if (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') return {p + 2, true};
-        return {p + 1, true};
-      case kBlank:
-        x += m.Of(c);
-        lastBreak = p + 1;
-        continue;
-      case kTab:
-        x = m.NextTab(x);
-        lastBreak = p + 1;
-        continue;
-      case kMark:
-        // Belongs to the character before it: never a place to break.
-        x += m.Of(c);
-        if (lastBreak == p) lastBreak = p + 1;
-        continue;
-      case kHigh:
-        if (p + 1 < n && s[p + 1].isLowSurrogate()) {
-          w = m.OfPair(c, s[p + 1].unicode());
-          units = 2;
-        } else {
-          w = m.Of(c);
-        }
-        break;
-      default:
-        w = m.Of(c);
-        break;
-    }
-    if (x + w > width && p > start) return {lastBreak > start ? lastBreak : p, false};
-    x += w;
-    p += units - 1;
-  }
-  return {n, false};
-}
-
-void TextBox::layoutAll() const {
-  lines_.clear();
-  const qsizetype n = text_.size();
-  qsizetype start = 0;
-  for (;;) {
-    lines_.push_back(start);
-    const Wrapped line = wrapLine(start);
-    if (line.next >= n) {
-      if (line.hardBreak) lines_.push_back(n);  // the empty line after a final line break
-      break;
-    }
-    start = line.next;
-  }
-  layoutDirty_ = false;
-  laidOutWidth_ = wrapWidth();
-}
-
-void TextBox::ensureLayout() const {
-  if (layoutDirty_ || laidOutWidth_ != wrapWidth()) layoutAll();
-}
-
-std::vector<qsizetype> TextBox::lineStarts() const {
-  ensureLayout();
-  return lines_;
-}
-
-std::vector<qsizetype> TextBox::freshLineStarts() const {
-  const std::vector<qsizetype> kept = lines_;
-  const bool dirty = layoutDirty_;
-  layoutAll();
-  std::vector<qsizetype> fresh;
-  fresh.swap(lines_);
-  lines_ = kept;
-  layoutDirty_ = dirty;
-  return fresh;
-}
-
-// After text_[position, position + removed) became `inserted` units: a line's breaks
-// depend only on its start and the text after it, up to the character that did not fit,
-// which is at the latest the first character of the line after next (with its low
-// surrogate). So wrapping starts again two lines before the edited one if the edit is at
-// most one unit into its line, else one line before,
-// and stops as soon as a line starts where an old one did, in the text after the edit;
-// the old lines from there on only shift.
-void TextBox::relayout(qsizetype position, qsizetype removed, qsizetype inserted) {
-  if (layoutDirty_ || laidOutWidth_ != wrapWidth()) {
-    layoutDirty_ = true;
-    return;
-  }
-  const qsizetype delta = inserted - removed;
-  const qsizetype n = text_.size();
-  qsizetype k = std::upper_bound(lines_.begin(), lines_.end(), position) - lines_.begin() - 1;
-  k = std::max<qsizetype>(0, k - (position - lines_[k] <= 1 ? 2 : 1));
-  const qsizetype oldEnd = position + removed;
-  const qsizetype newEnd = position + inserted;
-  size_t j = std::lower_bound(lines_.begin(), lines_.end(), oldEnd) - lines_.begin();
-  j = std::max(j, static_cast<size_t>(k + 1));
-  std::vector<qsizetype> fresh;
-  qsizetype start = lines_[k];
-  size_t tail = lines_.size();
-  for (;;) {
-    const Wrapped line = wrapLine(start);
-    if (line.next >= n) {
-      if (line.hardBreak) fresh.push_back(n);
-      break;
-    }
-    const qsizetype t = line.next;
-    if (t >= newEnd) {
-      while (j < lines_.size() && lines_[j] + delta < t) ++j;
-      if (j < lines_.size() && lines_[j] + delta == t) {
-        tail = j;
-        break;
-      }
-    }
-    fresh.push_back(t);
-    start = t;
-  }
-  if (tail == lines_.size()) {
-    lines_.resize(k + 1);
-    lines_.insert(lines_.end(), fresh.begin(), fresh.end());
-    return;
-  }
-  if (delta != 0) {
-    for (size_t i = tail; i < lines_.size(); ++i) lines_[i] += delta;
-  }
-  const auto first = lines_.begin() + k + 1;
-  const auto last = lines_.begin() + static_cast<qsizetype>(tail);
-  const qsizetype replaced = last - first;
-  const qsizetype count = static_cast<qsizetype>(fresh.size());
-  if (count <= replaced) {
-    std::copy(fresh.begin(), fresh.end(), first);
-    lines_.erase(first + count, last);
-  } else {
-    std::copy(fresh.begin(), fresh.begin() + replaced, first);
-    lines_.insert(last, fresh.begin() + replaced, fresh.end());
-  }
-}
-
-qsizetype TextBox::lineCount() const {
-  ensureLayout();
-  return static_cast<qsizetype>(lines_.size());
-}
-
-qsizetype TextBox::lineStart(qsizetype line) const {
-  ensureLayout();
-  return lines_[line];
-}
-
-qsizetype TextBox::lineOf(qsizetype position) const {
-  ensureLayout();
-  return std::upper_bound(lines_.begin(), lines_.end(), position) - lines_.begin() - 1;
-}
-
-bool TextBox::softStart(qsizetype line) const {
-  if (line <= 0) return false;
-  const QChar before = text_[lines_[line] - 1];
-  return KindOf(before) != kBreak;
-}
-
 qsizetype TextBox::caretLine() const {
-  qsizetype line = lineOf(caret_);
-  if (caretAtLineEnd_ && line > 0 && caret_ == lines_[line] && softStart(line)) --line;
+  qsizetype line = layout_.lineOf(caret_);
+  if (caretAtLineEnd_ && line > 0 && caret_ == layout_.lineStart(line) && layout_.softStart(line)) {
+    --line;
+  }
   return line;
 }
 
-qsizetype TextBox::lineOfCursor() const { return caretLine(); }
-
-// Where the line's characters end: before its line break, or at the next line's start.
-qsizetype TextBox::contentEnd(qsizetype line) const {
-  const qsizetype end =
-      line + 1 < static_cast<qsizetype>(lines_.size()) ? lines_[line + 1] : text_.size();
-  if (end > lines_[line] && KindOf(text_[end - 1]) == kBreak) {
-    if (end - 2 >= lines_[line] && text_[end - 1] == u'\n' && text_[end - 2] == u'\r') {
-      return end - 2;
-    }
-    return end - 1;
+// A new width or font: the line at the top of the view stays there, the rest follows
+// in slices.
+void TextBox::relayoutKeepingTop(const std::function<void()>& change) {
+  const qsizetype topPosition = layout_.lineStart(top_);
+  change();
+  top_ = layout_.lineOf(topPosition);
+  updateScrollBar();
+  if (verticalScrollBar()->value() != top_) {
+    const QSignalBlocker quiet(verticalScrollBar());
+    verticalScrollBar()->setValue(static_cast<int>(std::min<qsizetype>(top_, INT_MAX)));
   }
-  return end;
+  layoutInSlices();
+  viewport()->update();
 }
 
-double TextBox::xOf(qsizetype line, qsizetype position) const {
-  Metrics& m = metrics();
-  double x = 0;
-  const qsizetype end = std::min(position, contentEnd(line));
-  for (qsizetype p = lines_[line]; p < end; ++p) {
-    const QChar c = text_[p];
-    if (c == u'\t') {
-      x = m.NextTab(x);
-    } else if (c.isHighSurrogate() && p + 1 < text_.size() && text_[p + 1].isLowSurrogate()) {
-      x += m.OfPair(c.unicode(), text_[p + 1].unicode());
-      ++p;
-    } else {
-      x += m.Of(c.unicode());
-    }
-  }
-  return x;
+void TextBox::layoutInSlices() {
+  if (!layout_.isComplete() && !sliceTimer_.isActive()) sliceTimer_.start(0, this);
 }
 
-qsizetype TextBox::positionAt(qsizetype line, double x, bool* atEnd) const {
-  Metrics& m = metrics();
-  const qsizetype end = contentEnd(line);
-  double left = 0;
-  qsizetype p = lines_[line];
-  *atEnd = false;
-  while (p < end) {
-    const qsizetype q = std::min(nextCharacter(p), end);
-    double right = left;
-    for (qsizetype i = p; i < q; ++i) {
-      const QChar c = text_[i];
-      if (c == u'\t') {
-        right = m.NextTab(right);
-      } else if (c.isHighSurrogate() && i + 1 < q && text_[i + 1].isLowSurrogate()) {
-        right += m.OfPair(c.unicode(), text_[i + 1].unicode());
-        ++i;
-      } else {
-        right += m.Of(c.unicode());
-      }
-    }
-    if (x < (left + right) / 2) return p;
-    left = right;
-    p = q;
-  }
-  *atEnd = line + 1 < static_cast<qsizetype>(lines_.size()) && end == lines_[line + 1] &&
-           softStart(line + 1);
-  return end;
-}
-
-qsizetype TextBox::hit(QPoint point, bool* atEnd) const {
-  ensureLayout();
-  const int row = (point.y() - kMargin) >= 0 ? (point.y() - kMargin) / lineHeight() : -1;
-  const qsizetype line =
-      std::clamp<qsizetype>(top_ + row, 0, static_cast<qsizetype>(lines_.size()) - 1);
-  return positionAt(line, point.x() - kMargin, atEnd);
+qsizetype TextBox::hit(QPoint point, bool* atEnd, bool clampToView) const {
+  int row = (point.y() - kMargin) >= 0 ? (point.y() - kMargin) / lineHeight() : -1;
+  // A click in the margin above the first line is on that line, not above the view.
+  if (clampToView) row = std::clamp(row, 0, visibleLines());
+  qsizetype line = std::max<qsizetype>(0, top_ + row);
+  layout_.lineStart(line);
+  line = std::min(line, layout_.knownLineCount() - 1);
+  const qsizetype at = layout_.positionAt(line, point.x() - kMargin);
+  *atEnd = at == layout_.lineEnd(line) && line + 1 < layout_.knownLineCount() &&
+           layout_.softStart(line + 1);
+  return at;
 }
 
 QRect TextBox::characterRectangle(qsizetype position) const {
-  if (position < 0 || position >= text_.size()) return QRect();
-  const qsizetype line = lineOf(position);
+  if (position < 0 || position >= text().size()) return QRect();
+  const qsizetype line = layout_.lineOf(position);
   if (line < top_ || line >= top_ + visibleLines() + 1) return QRect();
-  const double left = xOf(line, position);
-  const double right = xOf(line, nextCharacter(position));
+  const double a = layout_.xOf(line, position);
+  const double b = layout_.xOf(line, nextCharacter(position));
+  const double left = std::min(a, b);
+  const double right = a == b ? a + layout_.blankWidth() : std::max(a, b);
   const int y = kMargin + static_cast<int>(line - top_) * lineHeight();
   const int x = kMargin + static_cast<int>(std::floor(left));
   return QRect(x, y, std::max(1, static_cast<int>(std::ceil(right - left))), lineHeight());
@@ -507,92 +127,29 @@ QRect TextBox::characterRectangle(qsizetype position) const {
 
 qsizetype TextBox::positionAtPoint(QPoint viewportPoint) const {
   bool atEnd = false;
-  return hit(viewportPoint, &atEnd);
-}
-
-// ---- characters and words ------------------------------------------------------------
-
-qsizetype TextBox::nextCharacter(qsizetype position) const {
-  const qsizetype n = text_.size();
-  if (position >= n) return n;
-  const QChar c = text_[position];
-  if (KindOf(c) == kBreak) {
-    return c == u'\r' && position + 1 < n && text_[position + 1] == u'\n' ? position + 2
-                                                                          : position + 1;
-  }
-  qsizetype p = position + 1;
-  if (c.isHighSurrogate() && p < n && text_[p].isLowSurrogate()) ++p;
-  while (p < n && KindOf(text_[p]) == kMark) ++p;
-  return p;
-}
-
-qsizetype TextBox::previousCharacter(qsizetype position) const {
-  if (position <= 0) return 0;
-  qsizetype p = position - 1;
-  const QChar c = text_[p];
-  if (KindOf(c) == kBreak) return c == u'\n' && p > 0 && text_[p - 1] == u'\r' ? p - 1 : p;
-  while (p > 0 && KindOf(text_[p]) == kMark && KindOf(text_[p - 1]) != kBreak) --p;
-  if (p > 0 && text_[p].isLowSurrogate() && text_[p - 1].isHighSurrogate()) --p;
-  return p;
-}
-
-// The character boundary at or after the position.
-qsizetype TextBox::snap(qsizetype position) const {
-  position = std::clamp<qsizetype>(position, 0, text_.size());
-  if (position == 0 || position == text_.size()) return position;
-  const qsizetype after = nextCharacter(previousCharacter(position));
-  return after >= position ? after : position;
-}
-
-// Ctrl+Left: back over blanks, then to the start of the word (a line break is a word).
-qsizetype TextBox::wordStart(qsizetype position) const {
-  qsizetype p = position;
-  while (p > 0) {
-    const qsizetype q = previousCharacter(p);
-    const quint8 kind = KindOf(text_[q]);
-    if (kind != kBlank && kind != kTab) break;
-    p = q;
-  }
-  if (p > 0 && KindOf(text_[previousCharacter(p)]) == kBreak) return previousCharacter(p);
-  while (p > 0) {
-    const qsizetype q = previousCharacter(p);
-    if (IsBlankOrBreak(text_[q])) break;
-    p = q;
-  }
-  return p;
-}
-
-// Ctrl+Right: to the end of the word, then over blanks to the next word.
-qsizetype TextBox::wordEnd(qsizetype position) const {
-  const qsizetype n = text_.size();
-  qsizetype p = position;
-  if (p < n && KindOf(text_[p]) == kBreak) {
-    p = nextCharacter(p);
-  } else {
-    while (p < n && !IsBlankOrBreak(text_[p])) p = nextCharacter(p);
-  }
-  while (p < n && (KindOf(text_[p]) == kBlank || KindOf(text_[p]) == kTab)) p = nextCharacter(p);
-  return p;
+  return hit(viewportPoint, &atEnd, false);
 }
 
 // ---- text, caret and selection ---------------------------------------------------------
 
 void TextBox::setText(const QString& text) {
-  if (text == text_) return;
-  const QString removed = QAccessible::isActive() ? text_ : QString();
-  text_ = text;
-  layoutDirty_ = true;
+  if (text == document_.text()) return;
+  keepSelectionForPrimary();
+  const QString removed = QAccessible::isActive() ? document_.text() : QString();
+  document_.setText(text);
   caret_ = anchor_ = 0;
   caretAtLineEnd_ = false;
   goalX_ = -1;
   top_ = 0;
-  undo_.clear();
-  redo_.clear();
-  typingRun_ = false;
+  {
+    const QSignalBlocker quiet(verticalScrollBar());
+    verticalScrollBar()->setValue(0);
+  }
   updateScrollBar();
-  verticalScrollBar()->setValue(0);
+  layoutInSlices();
   viewport()->update();
-  notifyAccessibility(0, removed, text_);
+  AccessibleTextChanged(this, 0, removed, text);
+  AccessibleCaretMoved(this, 0);
   emit textChanged();
   RethrowNestedError();
 }
@@ -601,71 +158,108 @@ void TextBox::setReadOnly(bool readOnly) {
   readOnly_ = readOnly;
   setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
   viewport()->setCursor(Qt::IBeamCursor);
+  restartBlink();
+  viewport()->update();
 }
 
 QString TextBox::selectedText() const {
   const qsizetype from = std::min(anchor_, caret_);
-  return text_.mid(from, std::max(anchor_, caret_) - from);
+  return text().mid(from, std::max(anchor_, caret_) - from);
 }
 
 void TextBox::setCursorPosition(qsizetype position) { setSelection(position, position); }
 
 void TextBox::setSelection(qsizetype anchor, qsizetype position) {
-  anchor_ = snap(anchor);
-  caret_ = snap(position);
+  const qsizetype oldAnchor = anchor_;
+  const qsizetype oldCaret = caret_;
+  anchor_ = document_.snap(anchor);
+  caret_ = document_.snap(position);
   caretAtLineEnd_ = false;
   goalX_ = -1;
-  typingRun_ = false;
   scrollToCaret();
   restartBlink();
   viewport()->update();
+  selectionChanged(oldAnchor, oldCaret);
 }
 
 void TextBox::moveCaret(qsizetype position, bool select, bool atLineEnd) {
-  caret_ = snap(position);
+  const qsizetype oldAnchor = anchor_;
+  const qsizetype oldCaret = caret_;
+  caret_ = document_.snap(position);
   if (!select) anchor_ = caret_;
   caretAtLineEnd_ = atLineEnd;
-  typingRun_ = false;
   scrollToCaret();
   restartBlink();
   viewport()->update();
-  if (QAccessible::isActive()) {
-    QAccessibleTextCursorEvent moved(this, static_cast<int>(caret_));
-    QAccessible::updateAccessibility(&moved);
+  selectionChanged(oldAnchor, oldCaret);
+}
+
+// Every change of the caret or the selection ends here: a screen reader hears it, and a
+// selection becomes the PRIMARY selection, as in Qt's own boxes.
+void TextBox::selectionChanged(qsizetype oldAnchor, qsizetype oldCaret) {
+  if (caret_ != oldCaret) AccessibleCaretMoved(this, caret_);
+  const bool had = oldAnchor != oldCaret;
+  const qsizetype from = std::min(anchor_, caret_);
+  const qsizetype to = std::max(anchor_, caret_);
+  if (had || from != to) {
+    if (std::min(oldAnchor, oldCaret) != from || std::max(oldAnchor, oldCaret) != to) {
+      AccessibleSelectionChanged(this, from, to);
+    }
   }
+  if (from != to && !selecting_ && (oldAnchor != anchor_ || oldCaret != caret_)) offerPrimary();
+}
+
+void TextBox::offerPrimary() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!hasSelectedText() || !clipboard->supportsSelection()) return;
+  keepSelectionForPrimary();
+  auto* data =
+      new SelectionMimeData(document_, std::min(anchor_, caret_), std::max(anchor_, caret_));
+  primary_ = data;
+  clipboard->setMimeData(data, QClipboard::Selection);
+}
+
+// Before the text changes, the selection handed to PRIMARY takes its text.
+void TextBox::keepSelectionForPrimary() {
+  if (auto* primary = qobject_cast<SelectionMimeData*>(primary_.data())) primary->keep();
+  primary_ = nullptr;
 }
 
 void TextBox::moveVertically(qsizetype lines, bool select) {
-  ensureLayout();
   const qsizetype from = caretLine();
-  if (goalX_ < 0) goalX_ = xOf(from, caret_);
+  if (goalX_ < 0) goalX_ = layout_.xOf(from, caret_);
   const double goal = goalX_;
-  const qsizetype last = static_cast<qsizetype>(lines_.size()) - 1;
+  layout_.lineStart(from + lines);
+  const qsizetype last = layout_.knownLineCount() - 1;
   const qsizetype to = std::clamp<qsizetype>(from + lines, 0, last);
-  qsizetype position;
-  bool atEnd = false;
-  if (to == from) {
-    // Past the first or the last line: to the start or the end of the text, as Qt does.
-    position = lines < 0 ? 0 : text_.size();
-  } else {
-    position = positionAt(to, goal, &atEnd);
-  }
+  // Past the first or the last line the caret stays, as in Qt's box.
+  if (to == from) return;
+  const qsizetype position = layout_.positionAt(to, goal);
+  const bool atEnd = position == layout_.lineEnd(to) && to + 1 <= last && layout_.softStart(to + 1);
   moveCaret(position, select, atEnd);
   goalX_ = goal;
 }
 
 void TextBox::selectAll() {
+  const qsizetype oldAnchor = anchor_;
+  const qsizetype oldCaret = caret_;
   anchor_ = 0;
-  caret_ = text_.size();
+  caret_ = text().size();
   caretAtLineEnd_ = false;
-  typingRun_ = false;
   scrollToCaret();
   viewport()->update();
+  selectionChanged(oldAnchor, oldCaret);
+}
+
+QMimeData* TextBox::selectionMimeData() const {
+  auto* data = new QMimeData;
+  data->setText(ForOtherPrograms(selectedText()));
+  return data;
 }
 
 void TextBox::copy() const {
   if (!hasSelectedText()) return;
-  QGuiApplication::clipboard()->setText(selectedText());
+  QGuiApplication::clipboard()->setMimeData(selectionMimeData());
 }
 
 void TextBox::cut() {
@@ -679,75 +273,61 @@ void TextBox::paste() {
   const QString pasted = QGuiApplication::clipboard()->text();
   if (pasted.isEmpty()) return;
   // Lines from other programs arrive with LF: they become lines as Return makes them.
-  insertTyped(WithCrLf(pasted), Step::Other);
+  insertTyped(TextDocument::WithCrLf(pasted), Edit::Replacing);
 }
 
 void TextBox::deleteSelection() {
   if (readOnly_ || !hasSelectedText()) return;
   const qsizetype from = std::min(anchor_, caret_);
-  replace(from, std::max(anchor_, caret_) - from, QString(), Step::Other);
+  edit(from, std::max(anchor_, caret_) - from, QString(), Edit::Other);
 }
 
-void TextBox::insertTyped(const QString& text, Step step) {
+void TextBox::replaceText(qsizetype from, qsizetype to, const QString& text) {
+  from = document_.snap(from);
+  to = std::max(from, document_.snap(to));
+  edit(from, to - from, text, Edit::Other);
+}
+
+void TextBox::insertTyped(const QString& text, Edit kind) {
   const qsizetype from = std::min(anchor_, caret_);
-  replace(from, std::max(anchor_, caret_) - from, text, step);
+  const qsizetype length = std::max(anchor_, caret_) - from;
+  if (kind == Edit::Typed && length > 0) kind = Edit::Replacing;
+  edit(from, length, text, kind);
 }
 
 // Every edit goes through here: one undo step, one change signal when the text differs.
-void TextBox::replace(qsizetype position, qsizetype length, const QString& text, Step step) {
+void TextBox::edit(qsizetype position, qsizetype length, const QString& text, Edit kind) {
   if (readOnly_) return;
-  const bool same = QStringView(text_).sliced(position, length) == text;
-  if (same) {
+  if (QStringView(document_.text()).sliced(position, length) == text) {
     moveCaret(position + text.size(), false);
     return;
   }
-  const QString removed = text_.mid(position, length);
-  Edit edit{position, removed, text, anchor_, caret_, step == Step::Typing};
-  splice(position, length, text);
-  const bool merge = step == Step::Typing && typingRun_ && length == 0 && !undo_.empty() &&
-                     undo_.back().typing && undo_.back().removed.isEmpty() &&
-                     undo_.back().position + undo_.back().inserted.size() == position;
-  redo_.clear();
-  if (merge) {
-    undo_.back().inserted += text;
-  } else {
-    undo_.push_back(std::move(edit));
-  }
-  caret_ = anchor_ = snap(position + text.size());
-  typingRun_ = step == Step::Typing;
-  restartBlink();
+  keepSelectionForPrimary();
+  const QString removed =
+      QAccessible::isActive() ? document_.text().mid(position, length) : QString();
+  document_.replace(position, length, text, kind);
+  caret_ = anchor_ = document_.snap(position + text.size());
   editDone(position, removed, text);
 }
 
 void TextBox::undo() {
-  if (readOnly_ || undo_.empty()) return;
-  Edit edit = std::move(undo_.back());
-  undo_.pop_back();
-  splice(edit.position, edit.inserted.size(), edit.removed);
-  anchor_ = snap(edit.anchorBefore);
-  caret_ = snap(edit.caretBefore);
-  typingRun_ = false;
-  redo_.push_back(std::move(edit));
-  const Edit& undone = redo_.back();
-  editDone(undone.position, undone.inserted, undone.removed);
+  if (readOnly_) return;
+  keepSelectionForPrimary();
+  TextDocument::Change change;
+  qsizetype caret = 0;
+  if (!document_.undo(&change, &caret)) return;
+  caret_ = anchor_ = document_.snap(caret);
+  editDone(change.position, change.removed, change.inserted);
 }
 
 void TextBox::redo() {
-  if (readOnly_ || redo_.empty()) return;
-  Edit edit = std::move(redo_.back());
-  redo_.pop_back();
-  splice(edit.position, edit.removed.size(), edit.inserted);
-  caret_ = anchor_ = snap(edit.position + edit.inserted.size());
-  typingRun_ = false;
-  undo_.push_back(std::move(edit));
-  const Edit& redone = undo_.back();
-  editDone(redone.position, redone.removed, redone.inserted);
-}
-
-// The text itself changes only here (and in setText): the touched lines are wrapped again.
-void TextBox::splice(qsizetype position, qsizetype length, const QString& text) {
-  text_.replace(position, length, text);
-  relayout(position, length, text.size());
+  if (readOnly_) return;
+  keepSelectionForPrimary();
+  TextDocument::Change change;
+  qsizetype caret = 0;
+  if (!document_.redo(&change, &caret)) return;
+  caret_ = anchor_ = document_.snap(caret);
+  editDone(change.position, change.removed, change.inserted);
 }
 
 // After an edit has set the caret: the view follows it, a screen reader hears what changed,
@@ -757,34 +337,22 @@ void TextBox::editDone(qsizetype position, const QString& removed, const QString
   goalX_ = -1;
   updateScrollBar();
   scrollToCaret();
+  layoutInSlices();
+  restartBlink();
   viewport()->update();
-  notifyAccessibility(position, removed, inserted);
+  AccessibleTextChanged(this, position, removed, inserted);
+  AccessibleCaretMoved(this, caret_);
   emit textChanged();
-}
-
-void TextBox::notifyAccessibility(qsizetype position, const QString& removed,
-                                  const QString& inserted) {
-  if (!QAccessible::isActive()) return;
-  const int at = static_cast<int>(position);
-  if (removed.isEmpty()) {
-    QAccessibleTextInsertEvent event(this, at, inserted);
-    QAccessible::updateAccessibility(&event);
-  } else if (inserted.isEmpty()) {
-    QAccessibleTextRemoveEvent event(this, at, removed);
-    QAccessible::updateAccessibility(&event);
-  } else {
-    QAccessibleTextUpdateEvent event(this, at, removed, inserted);
-    QAccessible::updateAccessibility(&event);
-  }
 }
 
 // ---- scrolling and painting ---------------------------------------------------------------
 
 void TextBox::updateScrollBar() {
-  const qsizetype lines = layoutDirty_ && !isVisible() ? 1 : lineCount();
+  const qsizetype lines = layout_.estimatedLineCount();
   const int visible = visibleLines();
   QScrollBar* bar = verticalScrollBar();
   const qsizetype maximum = std::max<qsizetype>(0, lines - visible);
+  const QSignalBlocker quiet(bar);
   bar->setRange(0, static_cast<int>(std::min<qsizetype>(maximum, INT_MAX)));
   bar->setPageStep(visible);
   bar->setSingleStep(1);
@@ -800,7 +368,13 @@ void TextBox::scrollToCaret() {
   if (line >= top + visible) top = line - visible + 1;
   if (top != top_) {
     updateScrollBar();
-    verticalScrollBar()->setValue(static_cast<int>(top));
+    QScrollBar* bar = verticalScrollBar();
+    if (top > bar->maximum()) {
+      const QSignalBlocker quiet(bar);
+      bar->setMaximum(static_cast<int>(std::min<qsizetype>(top, INT_MAX)));
+    }
+    bar->setValue(static_cast<int>(top));
+    top_ = top;
   }
 }
 
@@ -809,93 +383,118 @@ void TextBox::scrollContentsBy(int, int) {
   viewport()->update();
 }
 
+std::unique_ptr<QTextLayout> TextBox::preeditLayout(qsizetype line) const {
+  const QTextLayout& plain = layout_.shaped(line);
+  auto shaped = std::make_unique<QTextLayout>(plain.text(), plain.font());
+  shaped->setTextOption(plain.textOption());
+  shaped->setPreeditArea(static_cast<int>(caret_ - layout_.lineStart(line)), preedit_);
+  QList<QTextLayout::FormatRange> formats;
+  const int at = static_cast<int>(caret_ - layout_.lineStart(line));
+  for (const QInputMethodEvent::Attribute& a : preeditAttributes_) {
+    if (a.type != QInputMethodEvent::TextFormat) continue;
+    const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+    if (format.isValid()) formats.append({at + a.start, a.length, format});
+  }
+  if (formats.isEmpty()) {
+    QTextCharFormat underline;
+    underline.setFontUnderline(true);
+    formats.append({at, static_cast<int>(preedit_.size()), underline});
+  }
+  shaped->setFormats(formats);
+  shaped->beginLayout();
+  QTextLine l = shaped->createLine();
+  l.setLineWidth(1e6);
+  l.setPosition(QPointF(0, layout_.ascent() - l.ascent()));
+  shaped->endLayout();
+  return shaped;
+}
+
 QRect TextBox::caretRect() const {
   const qsizetype line = caretLine();
   const int y = kMargin + static_cast<int>(line - top_) * lineHeight();
-  const int x = kMargin + static_cast<int>(std::lround(xOf(line, caret_)));
-  return QRect(std::min(x, viewport()->width() - 2), y, 1, lineHeight());
+  double x = layout_.xOf(line, caret_);
+  if (!preedit_.isEmpty()) {
+    const auto shaped = preeditLayout(line);
+    x = layout_.lineLeft(line) +
+        shaped->lineAt(0).cursorToX(static_cast<int>(caret_ - layout_.lineStart(line)) +
+                                    preeditCursor_);
+  }
+  const int left = kMargin + static_cast<int>(std::lround(x));
+  return QRect(std::min(left, viewport()->width() - 2), y, 1, lineHeight());
 }
 
-void TextBox::paintEvent(QPaintEvent*) {
-  // A box laid out while hidden, or resized, gets its scroll bar range here.
-  updateScrollBar();
+void TextBox::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
-  painter.setFont(font());
-  Metrics& m = metrics();
   const QPalette& pal = palette();
-  const QColor textColor =
-      pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
-  const QColor highlight =
-      pal.color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
-  const QColor highlighted =
-      pal.color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText);
+  const QPalette::ColorGroup group = !isEnabled() ? QPalette::Disabled
+                                     : hasFocus() ? QPalette::Active
+                                                  : QPalette::Inactive;
+  const QColor textColor = pal.color(group, QPalette::Text);
+  QTextCharFormat selected;
+  selected.setBackground(pal.color(group, QPalette::Highlight));
+  selected.setForeground(pal.color(group, QPalette::HighlightedText));
+  painter.setPen(textColor);
   const qsizetype selFrom = std::min(anchor_, caret_);
   const qsizetype selTo = std::max(anchor_, caret_);
   const int height = lineHeight();
   const int rows = (viewport()->height() - kMargin) / height + 1;
-  const double right = viewport()->width();
-  const qsizetype last = std::min<qsizetype>(lines_.size(), top_ + rows);
+  const QRect dirty = event->rect();
+  layout_.lineStart(top_ + rows);
+  const qsizetype last = std::min<qsizetype>(layout_.knownLineCount(), top_ + rows);
+  const qsizetype caretAt = preedit_.isEmpty() ? -1 : caretLine();
   for (qsizetype line = top_; line < last; ++line) {
-    const double y = kMargin + static_cast<double>(line - top_) * height;
-    const qsizetype end = contentEnd(line);
-    double x = kMargin;
-    for (qsizetype p = lines_[line]; p < end && x < right;) {
-      const qsizetype q = std::min(nextCharacter(p), end);
-      double w = 0;
-      for (qsizetype i = p; i < q; ++i) {
-        const QChar c = text_[i];
-        if (c == u'\t') {
-          w = m.NextTab(x - kMargin + w) - (x - kMargin);
-        } else if (c.isHighSurrogate() && i + 1 < q && text_[i + 1].isLowSurrogate()) {
-          w += m.OfPair(c.unicode(), text_[i + 1].unicode());
-          ++i;
-        } else {
-          w += m.Of(c.unicode());
-        }
-      }
-      const bool selected = p >= selFrom && p < selTo;
-      if (selected) painter.fillRect(QRectF(x, y, w, height), highlight);
-      const QChar first = text_[p];
-      if (first != u' ' && first != u'\t') {
-        painter.setPen(selected ? highlighted : textColor);
-        painter.drawText(QPointF(x, y + m.ascent), text_.mid(p, q - p));
-      }
-      x += w;
-      p = q;
+    const int y = kMargin + static_cast<int>(line - top_) * height;
+    if (y >= dirty.bottom() + 1 || y + height <= dirty.top()) continue;
+    const qsizetype start = layout_.lineStart(line);
+    const qsizetype end = layout_.contentEnd(line);
+    const double left = kMargin + layout_.lineLeft(line);
+    QList<QTextLayout::FormatRange> selections;
+    if (selFrom < end && selTo > start) {
+      const qsizetype from = std::max(selFrom, start);
+      selections.append({static_cast<int>(from - start),
+                         static_cast<int>(std::min(selTo, end) - from), selected});
+    }
+    if (line == caretAt) {
+      preeditLayout(line)->draw(&painter, QPointF(left, y));
+    } else {
+      layout_.shaped(line).draw(&painter, QPointF(left, y), selections);
+    }
+    // A selected line break shows as a blank's width of selection after the line.
+    const qsizetype next = layout_.lineEnd(line);
+    if (end < next && selFrom <= end && selTo >= next && selFrom < selTo) {
+      const double width = layout_.blankWidth();
+      const double x = layout_.isRightToLeft(line)
+                           ? left - width
+                           : left + layout_.shaped(line).lineAt(0).naturalTextWidth();
+      painter.fillRect(QRectF(x, y, width, height), selected.background());
     }
   }
-  if (!preedit_.isEmpty()) {
+  if (dropCaret_ >= 0) {
+    const qsizetype line = layout_.lineOf(dropCaret_);
+    const int y = kMargin + static_cast<int>(line - top_) * height;
+    const int x = kMargin + static_cast<int>(std::lround(layout_.xOf(line, dropCaret_)));
+    painter.fillRect(QRect(x, y, 1, height), textColor);
+  }
+  if (hasFocus() && caretOn_ && !readOnly_) {
     const QRect at = caretRect();
-    const double w = m.fm.horizontalAdvance(preedit_);
-    painter.fillRect(QRectF(at.left(), at.top(), w, height), pal.color(QPalette::Base));
-    painter.setPen(textColor);
-    painter.drawText(QPointF(at.left(), at.top() + m.ascent), preedit_);
-    painter.drawLine(QPointF(at.left(), at.top() + m.ascent + 1),
-                     QPointF(at.left() + w, at.top() + m.ascent + 1));
-  }
-  if (hasFocus() && caretOn_) {
-    QRect at = caretRect();
-    if (!preedit_.isEmpty()) {
-      at.translate(qRound(m.fm.horizontalAdvance(preedit_.left(preeditCursor_))), 0);
-    }
     if (at.bottom() >= 0 && at.top() < viewport()->height()) painter.fillRect(at, textColor);
   }
 }
 
 void TextBox::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  if (laidOutWidth_ != wrapWidth()) layoutDirty_ = true;
-  updateScrollBar();
+  if (layout_.width() != wrapWidth()) {
+    relayoutKeepingTop([this] { layout_.setWidth(wrapWidth()); });
+  } else {
+    updateScrollBar();
+  }
   viewport()->update();
 }
 
 void TextBox::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
-    metrics_.reset();
-    layoutDirty_ = true;
-    updateScrollBar();
-    viewport()->update();
+    relayoutKeepingTop([this] { layout_.setFont(font()); });
   }
 }
 
@@ -904,7 +503,7 @@ QSize TextBox::sizeHint() const { return QSize(256, 192); }
 void TextBox::restartBlink() {
   caretOn_ = true;
   const int flash = QGuiApplication::styleHints()->cursorFlashTime();
-  if (hasFocus() && flash > 0) {
+  if (hasFocus() && !readOnly_ && flash > 0) {
     blinkTimer_.start(flash / 2, this);
   } else {
     blinkTimer_.stop();
@@ -917,19 +516,25 @@ void TextBox::timerEvent(QTimerEvent* event) {
     viewport()->update(caretRect().adjusted(-1, 0, 1, 0));
     return;
   }
+  if (event->timerId() == sliceTimer_.timerId()) {
+    // Idle time: more of the layout, the scroll bar settling as it goes.
+    if (!layout_.layoutSome(kSlice)) sliceTimer_.stop();
+    updateScrollBar();
+    return;
+  }
   if (event->timerId() == autoScrollTimer_.timerId()) {
     // Dragging past the top or the bottom: one line a tick, the selection follows.
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->value() + autoScroll_);
     bool atEnd = false;
-    const qsizetype at = hit(lastMouse_, &atEnd);
+    const qsizetype at = hit(lastMouse_, &atEnd, false);
     moveCaret(at, true, atEnd);
     return;
   }
   QAbstractScrollArea::timerEvent(event);
 }
 
-// ---- focus, keys, mouse, menu, input methods ------------------------------------------
+// ---- focus, keys, mouse, drag-and-drop, menu, input methods ------------------------------
 
 void TextBox::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
@@ -957,12 +562,6 @@ bool TextBox::isTypedText(const QKeyEvent* event) const {
 
 namespace {
 
-struct KeyMove {
-  QKeySequence::StandardKey key;
-  int move;
-  bool select;
-};
-
 enum Move {
   kLeft,
   kRight,
@@ -976,6 +575,12 @@ enum Move {
   kEnd,
   kTop,
   kBottom
+};
+
+struct KeyMove {
+  QKeySequence::StandardKey key;
+  Move move;
+  bool select;
 };
 
 constexpr KeyMove kMoves[] = {
@@ -1023,25 +628,31 @@ constexpr QKeySequence::StandardKey kEditKeys[] = {
 }  // namespace
 
 bool TextBox::handleStandardKey(QKeyEvent* event) {
-  for (const KeyMove& move : kMoves) {
-    if (!event->matches(move.key)) continue;
-    const bool select = move.select;
-    // Without Shift an arrow first drops the selection at its end, as Qt's boxes do.
+  for (const KeyMove& key : kMoves) {
+    if (!event->matches(key.key)) continue;
+    const bool select = key.select;
     const qsizetype from = std::min(anchor_, caret_);
     const qsizetype to = std::max(anchor_, caret_);
-    ensureLayout();
-    switch (move.move) {
+    Move move = key.move;
+    // In a right-to-left line the arrows go the other way through the text, as in Qt.
+    if (layout_.isRightToLeft(caretLine())) {
+      if (move == kLeft || move == kRight) move = move == kLeft ? kRight : kLeft;
+      if (move == kWordLeft || move == kWordRight)
+        move = move == kWordLeft ? kWordRight : kWordLeft;
+    }
+    switch (move) {
       case kLeft:
+        // Without Shift an arrow first drops the selection at its end, as Qt's boxes do.
         moveCaret(!select && from != to ? from : previousCharacter(caret_), select);
         break;
       case kRight:
         moveCaret(!select && from != to ? to : nextCharacter(caret_), select);
         break;
       case kWordLeft:
-        moveCaret(wordStart(caret_), select);
+        moveCaret(document_.previousWord(caret_), select);
         break;
       case kWordRight:
-        moveCaret(wordEnd(caret_), select);
+        moveCaret(document_.nextWord(caret_), select);
         break;
       case kUp:
         moveVertically(-1, select);
@@ -1052,28 +663,34 @@ bool TextBox::handleStandardKey(QKeyEvent* event) {
       case kPageUp:
       case kPageDown: {
         const int page = visibleLines();
-        const int sign = move.move == kPageUp ? -1 : 1;
+        const int sign = move == kPageUp ? -1 : 1;
         QScrollBar* bar = verticalScrollBar();
         bar->setValue(bar->value() + sign * page);
         moveVertically(sign * page, select);
         break;
       }
       case kHome:
-        moveCaret(lines_[caretLine()], select);
+        moveCaret(layout_.lineStart(caretLine()), select);
         break;
       case kEnd: {
+        // Before the blank a soft break follows, as in Qt: what is typed there stays on
+        // the line; after a long word cut at the width, at the line's end.
         const qsizetype line = caretLine();
-        const qsizetype end = contentEnd(line);
-        const bool soft = line + 1 < static_cast<qsizetype>(lines_.size()) &&
-                          end == lines_[line + 1] && softStart(line + 1);
-        moveCaret(end, select, soft);
+        const qsizetype end = layout_.contentEnd(line);
+        const bool soft = end == layout_.lineEnd(line) && line + 1 < layout_.lineCount() &&
+                          layout_.softStart(line + 1);
+        if (soft && end > layout_.lineStart(line) && TextDocument::IsBlank(text()[end - 1])) {
+          moveCaret(end - 1, select);
+        } else {
+          moveCaret(end, select, soft);
+        }
         break;
       }
       case kTop:
         moveCaret(0, select);
         break;
       case kBottom:
-        moveCaret(text_.size(), select);
+        moveCaret(text().size(), select);
         break;
     }
     return true;
@@ -1098,19 +715,19 @@ bool TextBox::handleStandardKey(QKeyEvent* event) {
     if (hasSelectedText()) {
       deleteSelection();
     } else if (event->matches(QKeySequence::Delete)) {
-      replace(caret_, nextCharacter(caret_) - caret_, QString(), Step::Other);
+      edit(caret_, nextCharacter(caret_) - caret_, QString(), Edit::Deleting);
     } else if (event->matches(QKeySequence::Backspace)) {
       const qsizetype from = previousCharacter(caret_);
-      replace(from, caret_ - from, QString(), Step::Other);
+      edit(from, caret_ - from, QString(), Edit::Deleting);
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-      const qsizetype from = wordStart(caret_);
-      replace(from, caret_ - from, QString(), Step::Other);
+      const qsizetype from = document_.previousWord(caret_);
+      edit(from, caret_ - from, QString(), Edit::Other);
     } else {
-      replace(caret_, wordEnd(caret_) - caret_, QString(), Step::Other);
+      edit(caret_, document_.nextWord(caret_) - caret_, QString(), Edit::Other);
     }
   } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
              event->matches(QKeySequence::InsertLineSeparator)) {
-    if (!readOnly_) insertTyped(QStringLiteral("\r\n"), Step::Other);
+    if (!readOnly_) insertTyped(QStringLiteral("\r\n"), Edit::Other);
   } else {
     return false;
   }
@@ -1133,16 +750,14 @@ bool TextBox::event(QEvent* event) {
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {
-  // Typed characters in a row are one undo step; any other key ends it.
-  if (!isTypedText(event)) typingRun_ = false;
-  // Backspace with Shift still deletes, as in Qt's boxes.
+  // Backspace (with Shift too, as in Qt's boxes); not every platform's key table has it.
   if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
     if (!readOnly_) {
       if (hasSelectedText()) {
         deleteSelection();
       } else {
         const qsizetype from = previousCharacter(caret_);
-        replace(from, caret_ - from, QString(), Step::Other);
+        edit(from, caret_ - from, QString(), Edit::Deleting);
       }
     }
     event->accept();
@@ -1153,35 +768,88 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (isTypedText(event) && !readOnly_) {
-    insertTyped(event->text(), Step::Typing);
+    insertTyped(event->text(), Edit::Typed);
     event->accept();
     return;
   }
   event->ignore();
 }
 
+// A click while an input method composes takes the composition as typed first.
+void TextBox::commitPreedit() {
+  if (preedit_.isEmpty()) return;
+  QGuiApplication::inputMethod()->commit();
+  if (preedit_.isEmpty()) return;
+  const QString composed = preedit_;
+  preedit_.clear();
+  preeditAttributes_.clear();
+  QGuiApplication::inputMethod()->reset();
+  insertTyped(composed, Edit::Typed);
+}
+
 void TextBox::mousePressEvent(QMouseEvent* event) {
+  commitPreedit();
+  const QPoint point = event->position().toPoint();
   if (event->button() == Qt::MiddleButton && !readOnly_ &&
       QGuiApplication::clipboard()->supportsSelection()) {
     bool atEnd = false;
-    moveCaret(hit(event->position().toPoint(), &atEnd), false, atEnd);
+    moveCaret(hit(point, &atEnd, true), false, atEnd);
     const QString pasted = QGuiApplication::clipboard()->text(QClipboard::Selection);
-    if (!pasted.isEmpty()) insertTyped(WithCrLf(pasted), Step::Other);
+    if (!pasted.isEmpty()) insertTyped(TextDocument::WithCrLf(pasted), Edit::Replacing);
     return;
   }
   if (event->button() != Qt::LeftButton) return;
   bool atEnd = false;
-  const qsizetype at = hit(event->position().toPoint(), &atEnd);
-  moveCaret(at, event->modifiers() & Qt::ShiftModifier, atEnd);
+  const qsizetype at = hit(point, &atEnd, true);
   goalX_ = -1;
+  lastMouse_ = point;
+  pressPoint_ = point;
+  // A third click soon after a double-click selects the paragraph with its line break.
+  if (sinceDoubleClick_.isValid() &&
+      sinceDoubleClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+      (point - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+    sinceDoubleClick_.invalidate();
+    const qsizetype start = document_.paragraphStart(at);
+    const qsizetype end = document_.nextParagraph(at);
+    anchor_ = start;
+    moveCaret(end, true);
+    offerPrimary();
+    selecting_ = false;
+    return;
+  }
+  const qsizetype from = std::min(anchor_, caret_);
+  const qsizetype to = std::max(anchor_, caret_);
+  if (from != to && at >= from && at <= to && !(event->modifiers() & Qt::ShiftModifier)) {
+    mayDrag_ = true;  // a drag of the selection, or a click once released
+    return;
+  }
   selecting_ = true;
   wordSelecting_ = false;
-  lastMouse_ = event->position().toPoint();
+  moveCaret(at, event->modifiers() & Qt::ShiftModifier, atEnd);
 }
 
 void TextBox::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  if (mayDrag_ && (event->buttons() & Qt::LeftButton)) {
+    if ((point - pressPoint_).manhattanLength() < QApplication::startDragDistance()) return;
+    mayDrag_ = false;
+    movedByDrop_ = false;
+    const qsizetype from = std::min(anchor_, caret_);
+    const qsizetype to = std::max(anchor_, caret_);
+    const quint64 revision = document_.revision();
+    auto* drag = new QDrag(this);
+    drag->setMimeData(selectionMimeData());
+    const Qt::DropAction done =
+        drag->exec(readOnly_ ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction,
+                   readOnly_ ? Qt::CopyAction : Qt::MoveAction);
+    // Moved into another program: the text leaves this box.
+    if (done == Qt::MoveAction && !movedByDrop_ && !readOnly_ && document_.revision() == revision) {
+      edit(from, to - from, QString(), Edit::Other);
+    }
+    return;
+  }
   if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
-  lastMouse_ = event->position().toPoint();
+  lastMouse_ = point;
   const int y = lastMouse_.y();
   autoScroll_ = y < 0 ? -1 : (y >= viewport()->height() ? 1 : 0);
   if (autoScroll_ != 0) {
@@ -1190,7 +858,7 @@ void TextBox::mouseMoveEvent(QMouseEvent* event) {
     autoScrollTimer_.stop();
   }
   bool atEnd = false;
-  qsizetype at = hit(lastMouse_, &atEnd);
+  qsizetype at = hit(lastMouse_, &atEnd, false);
   if (wordSelecting_) {
     // After a double-click the word stays selected whichever way the pointer goes.
     anchor_ = at < wordAnchorStart_ ? wordAnchorEnd_ : wordAnchorStart_;
@@ -1201,42 +869,101 @@ void TextBox::mouseMoveEvent(QMouseEvent* event) {
 
 void TextBox::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  if (mayDrag_) {
+    mayDrag_ = false;
+    bool atEnd = false;
+    moveCaret(hit(event->position().toPoint(), &atEnd, true), false, atEnd);
+  }
+  const bool wasSelecting = selecting_;
   selecting_ = false;
   autoScrollTimer_.stop();
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (hasSelectedText() && clipboard->supportsSelection()) {
-    clipboard->setText(selectedText(), QClipboard::Selection);
-  }
+  if (wasSelecting) offerPrimary();
 }
 
 void TextBox::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  mayDrag_ = false;
   bool atEnd = false;
-  const qsizetype at = hit(event->position().toPoint(), &atEnd);
-  // The word under the pointer (or the blanks there).
-  qsizetype from = at;
-  qsizetype to = at;
-  const auto sameRun = [this](qsizetype p, bool blank) {
-    const quint8 kind = KindOf(text_[p]);
-    if (kind == kBreak) return false;
-    return blank == (kind == kBlank || kind == kTab);
-  };
-  const qsizetype probe = at < text_.size() && KindOf(text_[at]) != kBreak ? at
-                          : at > 0                                         ? previousCharacter(at)
-                                                                           : at;
-  if (probe < text_.size() && KindOf(text_[probe]) != kBreak) {
-    const bool blank = KindOf(text_[probe]) == kBlank || KindOf(text_[probe]) == kTab;
-    from = probe;
-    while (from > 0 && sameRun(previousCharacter(from), blank)) from = previousCharacter(from);
-    to = probe;
-    while (to < text_.size() && sameRun(to, blank)) to = nextCharacter(to);
-  }
-  anchor_ = snap(from);
-  moveCaret(to, true);
+  const QPoint point = event->position().toPoint();
+  const qsizetype at = hit(point, &atEnd, true);
+  const auto [from, to] = document_.wordAt(at);
+  const qsizetype oldAnchor = anchor_;
+  const qsizetype oldCaret = caret_;
+  anchor_ = from;
+  caret_ = to;
+  caretAtLineEnd_ = false;
+  viewport()->update();
+  selectionChanged(oldAnchor, oldCaret);
   wordSelecting_ = true;
   selecting_ = true;
-  wordAnchorStart_ = anchor_;
-  wordAnchorEnd_ = caret_;
+  wordAnchorStart_ = from;
+  wordAnchorEnd_ = to;
+  sinceDoubleClick_.start();
+  doubleClickPoint_ = point;
+}
+
+void TextBox::dragEnterEvent(QDragEnterEvent* event) {
+  if (readOnly_ || !event->mimeData()->hasText()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+}
+
+void TextBox::dragMoveEvent(QDragMoveEvent* event) {
+  if (readOnly_ || !event->mimeData()->hasText()) {
+    event->ignore();
+    return;
+  }
+  bool atEnd = false;
+  dropCaret_ = hit(event->position().toPoint(), &atEnd, true);
+  const qsizetype from = std::min(anchor_, caret_);
+  const qsizetype to = std::max(anchor_, caret_);
+  // Not into the selection being dragged.
+  if (event->source() == this && dropCaret_ > from && dropCaret_ < to) {
+    event->ignore();
+  } else {
+    event->acceptProposedAction();
+  }
+  viewport()->update();
+}
+
+void TextBox::dragLeaveEvent(QDragLeaveEvent*) {
+  dropCaret_ = -1;
+  viewport()->update();
+}
+
+void TextBox::dropEvent(QDropEvent* event) {
+  const qsizetype at = dropCaret_ >= 0 ? dropCaret_ : caret_;
+  dropCaret_ = -1;
+  viewport()->update();
+  if (readOnly_ || !event->mimeData()->hasText()) return;
+  const QString dropped = TextDocument::WithCrLf(event->mimeData()->text());
+  const qsizetype from = std::min(anchor_, caret_);
+  const qsizetype to = std::max(anchor_, caret_);
+  if (event->source() == this && event->dropAction() == Qt::MoveAction && from != to) {
+    // Moved inside the box: one step that takes the text out and puts it in at the drop.
+    if (at >= from && at <= to) return;
+    const QString moved = text().mid(from, to - from);
+    movedByDrop_ = true;
+    event->acceptProposedAction();
+    if (at < from) {
+      edit(at, to - at, moved + text().mid(at, from - at), Edit::Other);
+      anchor_ = at;
+      caret_ = at + moved.size();
+    } else {
+      edit(from, at - from, text().mid(to, at - to) + moved, Edit::Other);
+      anchor_ = at - moved.size();
+      caret_ = at;
+    }
+    viewport()->update();
+    return;
+  }
+  event->acceptProposedAction();
+  anchor_ = caret_ = at;
+  edit(at, 0, dropped, Edit::Other);
+  anchor_ = at;
+  viewport()->update();
 }
 
 QMenu* TextBox::createStandardContextMenu() {
@@ -1267,7 +994,7 @@ QMenu* TextBox::createStandardContextMenu() {
     connect(remove, &QAction::triggered, this, [this] { deleteSelection(); });
   }
   menu->addSeparator();
-  add("Select All", QKeySequence::SelectAll, "select-all", !text_.isEmpty(),
+  add("Select All", QKeySequence::SelectAll, "select-all", !text().isEmpty(),
       [this] { selectAll(); });
   return menu;
 }
@@ -1286,14 +1013,17 @@ void TextBox::inputMethodEvent(QInputMethodEvent* event) {
   if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
     qsizetype from = std::min(anchor_, caret_);
     qsizetype to = std::max(anchor_, caret_);
+    Edit kind = from == to ? Edit::Typed : Edit::Replacing;
     if (event->replacementLength() > 0 || event->replacementStart() != 0) {
-      from = std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, text_.size());
-      to = std::clamp<qsizetype>(from + event->replacementLength(), from, text_.size());
+      from = std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, text().size());
+      to = std::clamp<qsizetype>(from + event->replacementLength(), from, text().size());
+      kind = Edit::Replacing;
     }
-    replace(from, to - from, event->commitString(), Step::Typing);
+    edit(from, to - from, event->commitString(), kind);
   }
   preedit_ = event->preeditString();
   preeditCursor_ = static_cast<int>(preedit_.size());
+  preeditAttributes_ = event->attributes();
   for (const QInputMethodEvent::Attribute& a : event->attributes()) {
     if (a.type == QInputMethodEvent::Cursor) preeditCursor_ = a.start;
   }
@@ -1316,9 +1046,9 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImAnchorPosition: {
       // The visual line around the caret, not the whole text.
       const qsizetype line = caretLine();
-      const qsizetype start = lines_[line];
-      const qsizetype end = contentEnd(line);
-      if (query == Qt::ImSurroundingText) return text_.mid(start, end - start);
+      const qsizetype start = layout_.lineStart(line);
+      const qsizetype end = layout_.contentEnd(line);
+      if (query == Qt::ImSurroundingText) return text().mid(start, end - start);
       const qsizetype at = query == Qt::ImCursorPosition ? caret_ : anchor_;
       return static_cast<int>(std::clamp<qsizetype>(at - start, 0, end - start));
     }

@@ -15,8 +15,8 @@ mode="${1:-short}"
 build=build/fuzz
 targets=(fuzz_process_text fuzz_str_to_int fuzz_decode_text fuzz_textbox)
 short_runs=200000
-# The text box drives a real widget: each input costs a thousand times more.
-declare -A runs_of=([fuzz_textbox]=3000)
+# The text box's document and layout check a layout from scratch after every step.
+declare -A runs_of=([fuzz_textbox]=60000)
 
 case "$mode" in
   short) ;;

@@ -64,6 +64,16 @@ void Press(QWidget* widget, const QString& steps) {
 
 std::vector<qsizetype> Starts(std::initializer_list<qsizetype> starts) { return starts; }
 
+// The line starts of a layout of the box's text from scratch.
+std::vector<qsizetype> FreshLineStarts(const tainor::TextBox& box) {
+  tainor::TextDocument document;
+  tainor::TextLayout layout(document);
+  layout.setFont(box.layout().font());
+  layout.setWidth(box.layout().width());
+  document.setText(box.text());
+  return layout.lineStarts();
+}
+
 }  // namespace
 
 class TextBoxTest : public QObject {
@@ -78,7 +88,7 @@ class TextBoxTest : public QObject {
   void surrogatePairsStayWhole();
   void endOfAWrappedLine();
   void editsKeepTheLayout();
-  void copyGivesTheTextExactly();
+  void copyGivesLinesWithLf();
   void pasteMakesLinesWithCrLf();
   void everyEditIsOneChange();
   void readOnlyRefusesEditsButCopies();
@@ -138,7 +148,7 @@ void TextBoxTest::editingKeys_data() {
       << "abcd\r\nef\r\nghij" << 8 << 8;
   QTest::newRow("Down, Down back to the column") << "abcd\r\nef\r\nghij" << 3 << 3 << "Down Down"
       << "abcd\r\nef\r\nghij" << 13 << 13;
-  QTest::newRow("Up from the first line to the start") << lines << 1 << 1 << "Up" << lines << 0 << 0;
+  QTest::newRow("Up on the first line stays") << lines << 1 << 1 << "Up" << lines << 1 << 1;
   QTest::newRow("Shift+Down selects") << lines << 1 << 1 << "Shift+Down" << lines << 1 << 5;
   QTest::newRow("typing replaces the selection") << "abc" << 0 << 2 << "'x'" << "xc" << 1 << 1;
   QTest::newRow("typing a letter with U+00A0") << "ab" << 1 << 1 << "'\u00a0'" << "a\u00a0b"
@@ -153,11 +163,19 @@ void TextBoxTest::editingKeys_data() {
       << 0 << 0;
   QTest::newRow("Del at the end does nothing") << "ab" << 2 << 2 << "Del" << "ab" << 2 << 2;
   QTest::newRow("Ctrl+A, Del") << "abc" << 1 << 1 << "Ctrl+A Del" << "" << 0 << 0;
-  QTest::newRow("undo brings back text and selection") << "abc" << 0 << 3 << "'x' Ctrl+Z"
-      << "abc" << 0 << 3;
+  QTest::newRow("undo brings back the text, the caret after it") << "abc" << 0 << 3
+      << "'x' Ctrl+Z" << "abc" << 3 << 3;
   QTest::newRow("typed letters are one undo step") << "" << 0 << 0 << "'abc' Ctrl+Z" << "" << 0 << 0;
-  QTest::newRow("a move ends the undo step") << "" << 0 << 0 << "'ab' Left Right 'c' Ctrl+Z"
+  QTest::newRow("typing on where it ended is the same step") << "" << 0 << 0
+      << "'ab' Left Right 'c' Ctrl+Z" << "" << 0 << 0;
+  QTest::newRow("typing elsewhere is a new step") << "ab" << 2 << 2 << "'x' Home 'y' Ctrl+Z"
+      << "abx" << 0 << 0;
+  QTest::newRow("Backspaces in a row are one step") << "abcd" << 4 << 4
+      << "Backspace Backspace Ctrl+Z" << "abcd" << 4 << 4;
+  QTest::newRow("Return is a step of its own") << "" << 0 << 0 << "'ab' Return 'cd' Ctrl+Z Ctrl+Z"
       << "ab" << 2 << 2;
+  QTest::newRow("typing over a selection is one step") << "abcd" << 1 << 3 << "'xy' Ctrl+Z"
+      << "abcd" << 3 << 3;
   QTest::newRow("redo with Ctrl+Shift+Z") << "" << 0 << 0 << "'abc' Ctrl+Z Ctrl+Shift+Z"
       << "abc" << 3 << 3;
   QTest::newRow("redo with Ctrl+Y") << "ab" << 2 << 2 << "Backspace Ctrl+Z Ctrl+Y" << "a" << 1 << 1;
@@ -222,7 +240,7 @@ void TextBoxTest::wrapping() {
   QFETCH(std::vector<qsizetype>, starts);
   Box b(columns);
   b.box.setText(text);
-  QCOMPARE(b.box.lineStarts(), starts);
+  QCOMPARE(b.box.layout().lineStarts(), starts);
 }
 
 void TextBoxTest::surrogatePairsStayWhole() {
@@ -230,28 +248,35 @@ void TextBoxTest::surrogatePairsStayWhole() {
   QString text;
   for (int i = 0; i < 40; ++i) text += QString::fromUtf16(u"\U0001D400");
   b.box.setText(text);
-  const std::vector<qsizetype> starts = b.box.lineStarts();
+  const std::vector<qsizetype> starts = b.box.layout().lineStarts();
   QVERIFY(starts.size() > 1);
   for (const qsizetype start : starts) QCOMPARE(start % 2, 0);
   b.box.setCursorPosition(1);  // inside a pair: the caret goes behind it
   QCOMPARE(b.box.cursorPosition(), 2);
 }
 
-// The end of a wrapped line and the start of the next are one offset; End shows the
-// caret on the line it was on.
+// End on a soft-wrapped line stops before the blank the line breaks after, so what is
+// typed there stays on the line; after a word cut at the width the end of a line and the
+// start of the next are one offset, and End shows the caret on the line it was on.
 void TextBoxTest::endOfAWrappedLine() {
   Box b(6);
   b.box.setText(QStringLiteral("aaaa bbbb cc"));
   Press(&b.box, "End");
-  QCOMPARE(b.box.cursorPosition(), 5);
+  QCOMPARE(b.box.cursorPosition(), 4);
   QCOMPARE(b.box.lineOfCursor(), 0);
   Press(&b.box, "Home");
   QCOMPARE(b.box.cursorPosition(), 0);
   Press(&b.box, "Down End");
-  QCOMPARE(b.box.cursorPosition(), 10);
+  QCOMPARE(b.box.cursorPosition(), 9);
   QCOMPARE(b.box.lineOfCursor(), 1);
-  Press(&b.box, "Right");
+  Press(&b.box, "Right Right");
   QCOMPARE(b.box.lineOfCursor(), 2);
+  b.box.setText(QStringLiteral("aaaaaaaaaaaa"));
+  Press(&b.box, "End");
+  QCOMPARE(b.box.cursorPosition(), 6);
+  QCOMPARE(b.box.lineOfCursor(), 0);
+  Press(&b.box, "Right");
+  QCOMPARE(b.box.lineOfCursor(), 1);
 }
 
 // Edits update the line starts from the edited line on; they must match a layout of the
@@ -271,19 +296,22 @@ void TextBoxTest::editsKeepTheLayout() {
                              "Ctrl+Home ' '"};
   for (const QString& step : steps) {
     Press(&b.box, step);
-    QCOMPARE(b.box.lineStarts(), b.box.freshLineStarts());
+    QCOMPARE(b.box.layout().lineStarts(), FreshLineStarts(b.box));
   }
   b.box.resize(b.box.width() + 30, b.box.height());  // a new width lays out again
-  QCOMPARE(b.box.lineStarts(), b.box.freshLineStarts());
+  QCOMPARE(b.box.layout().lineStarts(), FreshLineStarts(b.box));
 }
 
-void TextBoxTest::copyGivesTheTextExactly() {
+// Other programs get the lines with LF, as the desktop's programs write them; nothing else
+// changes.
+void TextBoxTest::copyGivesLinesWithLf() {
   Box b(6);
   const QString text =
       QStringLiteral("a long line that wraps\r\nlone\rCR and\nLF\u2029 \u00a0end\r\n");
   b.box.setText(text);
   Press(&b.box, "Ctrl+A Ctrl+C");
-  QCOMPARE(QGuiApplication::clipboard()->text(), text);
+  QCOMPARE(QGuiApplication::clipboard()->text(),
+           QStringLiteral("a long line that wraps\nlone\nCR and\nLF\u2029 \u00a0end\n"));
   b.box.setSelection(2, 11);  // across a wrap: no line break is added
   Press(&b.box, "Ctrl+C");
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("long line"));

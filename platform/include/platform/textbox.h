@@ -1,26 +1,37 @@
 // The multi-line text box of the windows (the input box, the output box, the help texts).
 //
+// Three parts, as Qt's own text box has them: the document (textdocument.h: the text
+// exactly as set, the edits and their undo steps, character and word boundaries), the
+// layout (textlayout.h: where the visual lines start, the visible ones shaped by Qt)
+// and this widget, the view and controller: painting, keys, the mouse, input methods,
+// the clipboard, PRIMARY and drag-and-drop. Its accessible text is textboxaccessible.
+//
 // It keeps its text exactly as set: CR LF, a lone CR, a lone LF, U+2028 and U+2029 all
-// show as line breaks and stay what they are, U+00A0 stays U+00A0. Return types CR LF.
-// Lines wrap at the box's width after blanks; a word longer than the line breaks at the
-// width. Only the visible lines are painted, from a list of line starts that an edit
-// updates from the line before the edited one until the old breaks come back, so a step
-// costs the same whatever the length of the text (text without blanks, where every later
-// break moves, is wrapped again from the edit on, at memory speed).
+// show as line breaks and stay what they are, U+00A0 stays U+00A0. Return types CR LF,
+// and pasted or dropped lone breaks become CR LF; copies go out with LF line ends. Tab
+// moves the focus. Only the visible lines are laid out and painted; a long text is laid
+// out from the top of the view first and the rest in slices while the window stays live.
 //
 // The change rule lives here: textChanged() is emitted once per real change of the text,
-// whoever made it (typing, deleting, pasting, undo, setText), before the statement that
-// changed it returns; the same text set again emits nothing.
+// whoever made it (typing, deleting, pasting, dropping, undo, setText), before the
+// statement that changed it returns; the same text set again emits nothing.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QPointer>
 #include <QString>
+#include <QTextLayout>
 #include <functional>
 #include <memory>
-#include <vector>
+
+#include "platform/textdocument.h"
+#include "platform/textlayout.h"
 
 class QMenu;
+class QMimeData;
 
 namespace tainor {
 
@@ -29,31 +40,38 @@ class TextBox : public QAbstractScrollArea {
   Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
 
  public:
+  // Up to 64 Mi characters.
+  static constexpr qsizetype kCapacity = 64 * 1024 * 1024;
+
   explicit TextBox(QWidget* parent = nullptr);
   ~TextBox() override;
 
   // The whole text; no copy is made.
-  const QString& text() const { return text_; }
-  bool isEmpty() const { return text_.isEmpty(); }
+  const QString& text() const { return document_.text(); }
+  bool isEmpty() const { return document_.isEmpty(); }
   // Replaces the whole text in one step; the caret goes to the start and the undo history
   // is cleared. A text equal to the box's text changes nothing and emits nothing. A
   // change handler's error (OnTextChange) is raised here, after the change.
   void setText(const QString& text);
+  const TextDocument& document() const { return document_; }
+  const TextLayout& layout() const { return layout_; }
 
   bool isReadOnly() const { return readOnly_; }
   void setReadOnly(bool readOnly);
 
   // Positions are offsets in UTF-16 code units; the caret and the selection's ends always
-  // sit between characters (a surrogate pair, a letter with its combining marks and CR LF
-  // are each one character).
+  // sit between characters (grapheme clusters: a letter with its marks, a surrogate pair,
+  // an emoji sequence, CR LF).
   qsizetype cursorPosition() const { return caret_; }
   qsizetype anchorPosition() const { return anchor_; }
   void setCursorPosition(qsizetype position);
   void setSelection(qsizetype anchor, qsizetype position);
   bool hasSelectedText() const { return caret_ != anchor_; }
   QString selectedText() const;
-  qsizetype nextCharacter(qsizetype position) const;
-  qsizetype previousCharacter(qsizetype position) const;
+  qsizetype nextCharacter(qsizetype position) const { return document_.nextCharacter(position); }
+  qsizetype previousCharacter(qsizetype position) const {
+    return document_.previousCharacter(position);
+  }
 
   void selectAll();
   void copy() const;
@@ -62,25 +80,24 @@ class TextBox : public QAbstractScrollArea {
   void deleteSelection();
   void undo();
   void redo();
-  bool isUndoAvailable() const { return !undo_.empty(); }
-  bool isRedoAvailable() const { return !redo_.empty(); }
+  bool isUndoAvailable() const { return document_.canUndo(); }
+  bool isRedoAvailable() const { return document_.canRedo(); }
+  // An edit as one undo step (what a screen reader's editing asks for).
+  void replaceText(qsizetype from, qsizetype to, const QString& text);
 
   // Undo, Redo, Cut, Copy, Paste, Delete, Select All, in the desktop's language (Qt's
   // own translations of its text boxes' menu).
   QMenu* createStandardContextMenu();
 
   // The layout: visual lines, each from its start to the next line's start.
-  qsizetype lineCount() const;
-  qsizetype lineStart(qsizetype line) const;
-  qsizetype lineOfCursor() const;
+  qsizetype lineCount() const { return layout_.lineCount(); }
+  qsizetype lineStart(qsizetype line) const { return layout_.lineStart(line); }
+  qsizetype lineOfCursor() const { return caretLine(); }
   qsizetype firstVisibleLine() const { return top_; }
   // Where a character is painted, in the viewport's coordinates (empty when it is not in
   // view), and the position nearest to a point there.
   QRect characterRectangle(qsizetype position) const;
   qsizetype positionAtPoint(QPoint viewportPoint) const;
-  // The line starts a layout of the whole text from scratch gives (for checking).
-  std::vector<qsizetype> freshLineStarts() const;
-  std::vector<qsizetype> lineStarts() const;
 
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   QSize sizeHint() const override;
@@ -97,6 +114,10 @@ class TextBox : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -106,79 +127,61 @@ class TextBox : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
-  struct Metrics;
-  struct Edit {
-    qsizetype position;
-    QString removed;
-    QString inserted;
-    qsizetype anchorBefore;
-    qsizetype caretBefore;
-    bool typing;
-  };
-  struct Wrapped {
-    qsizetype next;  // start of the following line
-    bool hardBreak;  // the line ends with a line break
-  };
-  enum class Step { Typing, Other };
-
-  Metrics& metrics() const;
-  Wrapped wrapLine(qsizetype start) const;
-  void layoutAll() const;
-  void ensureLayout() const;
-  void relayout(qsizetype position, qsizetype removed, qsizetype inserted);
-  qsizetype lineOf(qsizetype position) const;
+  using Edit = TextDocument::Edit;
   qsizetype caretLine() const;
-  qsizetype contentEnd(qsizetype line) const;
-  bool softStart(qsizetype line) const;
-  double xOf(qsizetype line, qsizetype position) const;
-  qsizetype positionAt(qsizetype line, double x, bool* atEnd) const;
-  qsizetype hit(QPoint viewportPoint, bool* atEnd) const;
+  qsizetype hit(QPoint viewportPoint, bool* atEnd, bool clampToView) const;
   int visibleLines() const;
-  int lineHeight() const;
+  int lineHeight() const { return layout_.lineHeight(); }
   double wrapWidth() const;
   QRect caretRect() const;
-  qsizetype snap(qsizetype position) const;
-  qsizetype wordStart(qsizetype position) const;
-  qsizetype wordEnd(qsizetype position) const;
+  std::unique_ptr<QTextLayout> preeditLayout(qsizetype line) const;
 
-  void replace(qsizetype position, qsizetype length, const QString& text, Step step);
-  void splice(qsizetype position, qsizetype length, const QString& text);
+  void edit(qsizetype position, qsizetype length, const QString& text, Edit kind);
+  void insertTyped(const QString& text, Edit kind);
   void editDone(qsizetype position, const QString& removed, const QString& inserted);
-  void insertTyped(const QString& text, Step step);
   void moveCaret(qsizetype position, bool select, bool atLineEnd = false);
   void moveVertically(qsizetype lines, bool select);
+  void selectionChanged(qsizetype oldAnchor, qsizetype oldCaret);
+  void keepSelectionForPrimary();
+  void offerPrimary();
   void scrollToCaret();
   void updateScrollBar();
+  void relayoutKeepingTop(const std::function<void()>& change);
+  void layoutInSlices();
   void restartBlink();
-  void notifyAccessibility(qsizetype position, const QString& removed, const QString& inserted);
+  void commitPreedit();
   bool handleStandardKey(QKeyEvent* event);
   bool isTypedText(const QKeyEvent* event) const;
+  QMimeData* selectionMimeData() const;
 
-  QString text_;
+  TextDocument document_;
+  TextLayout layout_{document_};
   bool readOnly_ = false;
   qsizetype caret_ = 0;
   qsizetype anchor_ = 0;
   bool caretAtLineEnd_ = false;  // the caret at a soft break shows at the end of the line above
   double goalX_ = -1;            // kept by Up, Down, Page Up and Page Down
   qsizetype top_ = 0;
-  mutable std::vector<qsizetype> lines_;
-  mutable bool layoutDirty_ = true;
-  mutable double laidOutWidth_ = -1;
-  mutable std::shared_ptr<Metrics> metrics_;
-  std::vector<Edit> undo_;
-  std::vector<Edit> redo_;
-  bool typingRun_ = false;
   QString preedit_;
   int preeditCursor_ = 0;
+  QList<QInputMethodEvent::Attribute> preeditAttributes_;
   bool caretOn_ = true;
   bool selecting_ = false;
   bool wordSelecting_ = false;
   qsizetype wordAnchorStart_ = 0;
   qsizetype wordAnchorEnd_ = 0;
+  bool mayDrag_ = false;
+  bool movedByDrop_ = false;
+  qsizetype dropCaret_ = -1;
+  QPoint pressPoint_;
+  QElapsedTimer sinceDoubleClick_;
+  QPoint doubleClickPoint_;
   int autoScroll_ = 0;
   QPoint lastMouse_;
   QBasicTimer blinkTimer_;
   QBasicTimer autoScrollTimer_;
+  QBasicTimer sliceTimer_;
+  QPointer<QMimeData> primary_;
 };
 
 // The box's change handler (Memo1Change); it runs through RunHandler.

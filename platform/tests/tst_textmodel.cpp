@@ -1,0 +1,177 @@
+// The text box's document and layout without a widget: characters as Qt finds them,
+// the undo steps, and a layout that is done in slices and after edits still the one a
+// layout from scratch gives.
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTest>
+
+#include "platform/textdocument.h"
+#include "platform/textlayout.h"
+#include "testenv.h"
+
+using tainor::TextDocument;
+using tainor::TextLayout;
+
+namespace {
+
+QFont Mono() {
+  QFont mono(QStringLiteral("DejaVu Sans Mono"));
+  mono.setPixelSize(10);
+  return mono;
+}
+
+double Columns(int columns) {
+  return columns * QFontMetricsF(Mono()).horizontalAdvance(QLatin1Char('a')) + 0.5;
+}
+
+std::vector<qsizetype> Fresh(const QString& text, double width) {
+  TextDocument document;
+  TextLayout layout(document);
+  layout.setFont(Mono());
+  layout.setWidth(width);
+  document.setText(text);
+  return layout.lineStarts();
+}
+
+using Stops = QList<qsizetype>;
+
+}  // namespace
+
+class TextModelTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void characters_data();
+  void characters();
+  void undoSteps();
+  void layoutInSlicesAndAfterEdits();
+  void longTextLaysOutWhatIsAskedFirst();
+};
+
+void TextModelTest::characters_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<Stops>("stops");
+  QTest::newRow("a family joined by ZWJ")
+      << QString::fromUtf16(u"a\U0001F468\u200D\U0001F469\u200D\U0001F467b") << Stops{0, 1, 9, 10};
+  QTest::newRow("two flags") << QString::fromUtf16(u"\U0001F1FA\U0001F1E6\U0001F1EC\U0001F1E7")
+                             << Stops{0, 4, 8};
+  QTest::newRow("a skin tone") << QString::fromUtf16(u"\U0001F44D\U0001F3FDx") << Stops{0, 4, 5};
+  QTest::newRow("letters with marks") << QStringLiteral("e\u0301\u0302a") << Stops{0, 3, 4};
+  QTest::newRow("CR LF, lone CR, lone LF")
+      << QStringLiteral("a\r\n\rb\nc") << Stops{0, 1, 3, 4, 5, 6, 7};
+  QTest::newRow("a mark after a line break") << QStringLiteral("\n\u0301") << Stops{0, 1, 2};
+  QTest::newRow("a lone surrogate half") << QStringLiteral(
+                                                "a\xD83D"
+                                                "b")
+                                         << Stops{0, 1, 2, 3};
+  QTest::newRow("Hangul syllable in jamo")
+      << QStringLiteral("\u1100\u1161\u11A8x") << Stops{0, 3, 4};
+}
+
+void TextModelTest::characters() {
+  QFETCH(QString, text);
+  QFETCH(Stops, stops);
+  TextDocument document;
+  document.setText(text);
+  Stops forward{0};
+  for (qsizetype p = 0; p < text.size();) forward << (p = document.nextCharacter(p));
+  QCOMPARE(forward, stops);
+  Stops backward{text.size()};
+  for (qsizetype p = text.size(); p > 0;) backward.prepend(p = document.previousCharacter(p));
+  QCOMPARE(backward, stops);
+}
+
+// Each row of edits ends in one Ctrl+Z; what comes back shows how the steps were joined.
+void TextModelTest::undoSteps() {
+  using Edit = TextDocument::Edit;
+  const struct {
+    const char* name;
+    QString start;
+    std::vector<std::tuple<qsizetype, qsizetype, QString, Edit>> edits;
+    QString afterUndo;
+  } rows[] = {
+      {"typed in a row", "", {{0, 0, "a", Edit::Typed}, {1, 0, "b", Edit::Typed}}, ""},
+      {"typed elsewhere", "xy", {{0, 0, "a", Edit::Typed}, {2, 0, "b", Edit::Typed}}, "axy"},
+      {"typing into a paste", "", {{0, 0, "pq", Edit::Replacing}, {2, 0, "c", Edit::Typed}}, ""},
+      {"a paste after typing", "", {{0, 0, "a", Edit::Typed}, {1, 0, "pq", Edit::Replacing}}, "a"},
+      {"typing after a line break",
+       "",
+       {{0, 0, "\r\n", Edit::Other}, {2, 0, "c", Edit::Typed}},
+       "\r\n"},
+      {"Backspace twice", "abc", {{2, 1, "", Edit::Deleting}, {1, 1, "", Edit::Deleting}}, "abc"},
+      {"Delete twice", "abc", {{0, 1, "", Edit::Deleting}, {0, 1, "", Edit::Deleting}}, "abc"},
+      {"deletes apart", "abcd", {{0, 1, "", Edit::Deleting}, {2, 1, "", Edit::Deleting}}, "bcd"},
+      {"a word deleted", "ab cd", {{3, 2, "", Edit::Other}, {0, 3, "", Edit::Other}}, "ab "},
+  };
+  for (const auto& row : rows) {
+    TextDocument document;
+    document.setText(row.start);
+    for (const auto& [position, length, with, kind] : row.edits) {
+      QVERIFY(document.replace(position, length, with, kind));
+    }
+    TextDocument::Change change;
+    qsizetype caret = 0;
+    QVERIFY(document.undo(&change, &caret));
+    QVERIFY2(document.text() == row.afterUndo, row.name);
+  }
+}
+
+void TextModelTest::layoutInSlicesAndAfterEdits() {
+  QString text;
+  for (int i = 0; i < 400; ++i) {
+    text += QStringLiteral("word%1 ").arg(i % 7);
+    if (i % 37 == 0) text += QStringLiteral("\r\n");
+  }
+  TextDocument document;
+  TextLayout layout(document);
+  layout.setFont(Mono());
+  layout.setWidth(Columns(12));
+  document.setText(text);
+  QVERIFY(!layout.isComplete());
+  layout.lineStart(3);  // only what is asked for
+  QVERIFY(layout.knownLineCount() < 10);
+  // Edits while the rest is not laid out yet, before and after the frontier.
+  document.replace(5, 0, QStringLiteral("xx yy"), TextDocument::Edit::Typed);
+  document.replace(2000, 3, QString(), TextDocument::Edit::Other);
+  while (layout.layoutSome(100)) {
+    const qsizetype known = layout.knownLineCount();
+    const std::vector<qsizetype> fresh = Fresh(document.text(), layout.width());
+    for (qsizetype line = 0; line < known; ++line) QCOMPARE(layout.lineStart(line), fresh[line]);
+  }
+  QVERIFY(layout.isComplete());
+  QCOMPARE(layout.lineStarts(), Fresh(document.text(), layout.width()));
+  document.replace(100, 40, QStringLiteral("a longer piece of words\r\n"),
+                   TextDocument::Edit::Other);
+  QCOMPARE(layout.lineStarts(), Fresh(document.text(), layout.width()));
+  layout.setWidth(Columns(30));
+  QCOMPARE(layout.lineStarts(), Fresh(document.text(), layout.width()));
+  QCOMPARE(layout.estimatedLineCount(), layout.lineCount());
+}
+
+// A long text: the lines asked for cost their own length, and the guess at the count
+// settles as the slices go.
+void TextModelTest::longTextLaysOutWhatIsAskedFirst() {
+  QString text;
+  while (text.size() < 4 * 1024 * 1024) text += QStringLiteral("the quick brown fox jumps ");
+  TextDocument document;
+  TextLayout layout(document);
+  layout.setFont(Mono());
+  layout.setWidth(Columns(40));
+  document.setText(text);
+  layout.lineStart(20);
+  QVERIFY(layout.knownLineCount() <= 22);
+  const qsizetype guess = layout.estimatedLineCount();
+  const qsizetype real = Fresh(text, layout.width()).size();
+  QVERIFY2(std::abs(guess - real) < real / 20, qPrintable(QString::number(guess)));
+  while (layout.layoutSome(1024 * 1024)) {
+  }
+  QCOMPARE(layout.lineCount(), real);
+}
+
+int main(int argc, char** argv) {
+  testenv::UseOffscreenUnlessTold();
+  QGuiApplication app(argc, argv);
+  TextModelTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+#include "tst_textmodel.moc"

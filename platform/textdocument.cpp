@@ -1,0 +1,325 @@
+#include "platform/textdocument.h"
+
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
+namespace tainor {
+
+namespace {
+
+// Characters that start and end a character of their own next to each other: Latin,
+// Greek and Cyrillic letters, digits and punctuation (no marks, no joiners, no halves).
+bool IsSimple(char16_t c) {
+  return (c < 0x300 && c != u'\r') || (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x590);
+}
+
+bool IsRegionalIndicator(const QString& text, qsizetype at) {
+  return text[at] == u'\xD83C' && at + 1 < text.size() && text[at + 1] >= u'\xDDE6' &&
+         text[at + 1] <= u'\xDDFF';
+}
+
+// The grapheme boundary after or before `position`, searched in a window of the text
+// around it that grows until the boundary lies inside.
+qsizetype GraphemeBoundary(const QString& text, qsizetype position, bool forward) {
+  const qsizetype n = text.size();
+  qsizetype reach = 32;
+  for (;;) {
+    qsizetype from = std::max<qsizetype>(0, position - reach);
+    if (from > 0 && text[from].isLowSurrogate()) --from;
+    // Flags pair their regional indicators from the run's start, and what stands before
+    // the run counts too.
+    if (IsRegionalIndicator(text, from) || (from >= 2 && IsRegionalIndicator(text, from - 2))) {
+      while (from >= 2 && IsRegionalIndicator(text, from - 2)) from -= 2;
+      from = std::max<qsizetype>(0, from - 8);
+      if (from > 0 && text[from].isLowSurrogate()) --from;
+    }
+    const qsizetype to = std::min(n, position + reach);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + from,
+                               static_cast<int>(to - from));
+    finder.setPosition(static_cast<int>(position - from));
+    const qsizetype found = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+    if (found >= 0) {
+      const qsizetype at = from + found;
+      if (forward && (at < to || to == n)) return at;
+      if (!forward && (at > from || from == 0)) return at;
+    } else if ((forward && to == n) || (!forward && from == 0)) {
+      return forward ? n : 0;
+    }
+    reach *= 4;
+  }
+}
+
+}  // namespace
+
+bool TextDocument::IsWordSeparator(QChar c) {
+  switch (c.unicode()) {
+    case u'.':
+    case u',':
+    case u'?':
+    case u'!':
+    case u'@':
+    case u'#':
+    case u'$':
+    case u':':
+    case u';':
+    case u'-':
+    case u'<':
+    case u'>':
+    case u'[':
+    case u']':
+    case u'(':
+    case u')':
+    case u'{':
+    case u'}':
+    case u'=':
+    case u'/':
+    case u'+':
+    case u'%':
+    case u'&':
+    case u'^':
+    case u'*':
+    case u'\'':
+    case u'"':
+    case u'`':
+    case u'~':
+    case u'|':
+    case u'\\':
+      return true;
+    default:
+      return false;
+  }
+}
+
+QString TextDocument::WithCrLf(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+      out += QStringLiteral("\r\n");
+      ++i;
+    } else if (c == u'\r' || c == u'\n') {
+      out += QStringLiteral("\r\n");
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+QString TextDocument::WithLf(const QString& text) {
+  if (!text.contains(u'\r')) return text;
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      out += u'\n';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+int TextDocument::addObserver(std::function<void(const Splice&)> observer) {
+  observers_.emplace_back(++nextObserver_, std::move(observer));
+  return nextObserver_;
+}
+
+void TextDocument::removeObserver(int id) {
+  std::erase_if(observers_, [id](const auto& o) { return o.first == id; });
+}
+
+void TextDocument::splice(qsizetype position, qsizetype length, const QString& with) {
+  text_.replace(position, length, with);
+  ++revision_;
+  const Splice done{position, length, with.size()};
+  for (const auto& observer : observers_) observer.second(done);
+}
+
+bool TextDocument::setText(const QString& text) {
+  if (text == text_) return false;
+  undo_.clear();
+  redo_.clear();
+  const qsizetype old = text_.size();
+  text_ = text;
+  ++revision_;
+  const Splice done{0, old, text_.size()};
+  for (const auto& observer : observers_) observer.second(done);
+  return true;
+}
+
+bool TextDocument::joins(const Step& last, qsizetype position, qsizetype length,
+                         const QString& with, Edit kind) const {
+  if (kind == Edit::Typed) {
+    return length == 0 && (last.kind == Edit::Typed || last.kind == Edit::Replacing) &&
+           !last.inserted.isEmpty() && last.position + last.inserted.size() == position &&
+           !IsBreak(last.inserted.back());
+  }
+  if (kind == Edit::Deleting) {
+    // Delete again at the same place, or Backspace again just before it.
+    return with.isEmpty() && last.kind == Edit::Deleting && last.inserted.isEmpty() &&
+           (position == last.position || position + length == last.position);
+  }
+  return false;
+}
+
+bool TextDocument::replace(qsizetype position, qsizetype length, const QString& with, Edit kind) {
+  position = std::clamp<qsizetype>(position, 0, text_.size());
+  length = std::clamp<qsizetype>(length, 0, text_.size() - position);
+  if (QStringView(text_).sliced(position, length) == with) return false;
+  const QString removed = text_.mid(position, length);
+  if (!undo_.empty() && joins(undo_.back(), position, length, with, kind)) {
+    Step& last = undo_.back();
+    if (kind == Edit::Typed) {
+      last.inserted += with;
+    } else if (position == last.position) {
+      last.removed += removed;
+    } else {
+      last.removed.prepend(removed);
+      last.position = position;
+    }
+  } else {
+    undo_.push_back({position, removed, with, kind});
+  }
+  redo_.clear();
+  splice(position, length, with);
+  return true;
+}
+
+bool TextDocument::undo(Change* done, qsizetype* caret) {
+  if (undo_.empty()) return false;
+  Step step = std::move(undo_.back());
+  undo_.pop_back();
+  splice(step.position, step.inserted.size(), step.removed);
+  *done = {step.position, step.inserted, step.removed};
+  *caret = step.position + step.removed.size();
+  step.kind = Edit::Other;  // nothing joins a step that came back
+  redo_.push_back(std::move(step));
+  return true;
+}
+
+bool TextDocument::redo(Change* done, qsizetype* caret) {
+  if (redo_.empty()) return false;
+  Step step = std::move(redo_.back());
+  redo_.pop_back();
+  splice(step.position, step.removed.size(), step.inserted);
+  *done = {step.position, step.removed, step.inserted};
+  *caret = step.position + step.inserted.size();
+  undo_.push_back(std::move(step));
+  return true;
+}
+
+qsizetype TextDocument::nextCharacter(qsizetype position) const {
+  const qsizetype n = text_.size();
+  if (position >= n) return n;
+  if (position < 0) return 0;
+  const char16_t c = text_[position].unicode();
+  if (position + 1 == n) return n;
+  // CR LF is one character; any other line break one of its own.
+  if (c == u'\r' && text_[position + 1] == u'\n') return position + 2;
+  if (IsBreak(QChar(c))) return position + 1;
+  if (IsSimple(c) && IsSimple(text_[position + 1].unicode())) return position + 1;
+  return GraphemeBoundary(text_, position, true);
+}
+
+qsizetype TextDocument::previousCharacter(qsizetype position) const {
+  if (position <= 0) return 0;
+  position = std::min(position, text_.size());
+  const char16_t c = text_[position - 1].unicode();
+  if (c == u'\n' && position >= 2 && text_[position - 2] == u'\r') return position - 2;
+  if (IsSimple(c) || IsBreak(QChar(c))) return position - 1;
+  return GraphemeBoundary(text_, position, false);
+}
+
+qsizetype TextDocument::snap(qsizetype position) const {
+  position = std::clamp<qsizetype>(position, 0, text_.size());
+  if (position == 0 || position == text_.size()) return position;
+  const qsizetype after = nextCharacter(previousCharacter(position));
+  return std::max(after, position);
+}
+
+qsizetype TextDocument::snapBack(qsizetype position) const {
+  position = std::clamp<qsizetype>(position, 0, text_.size());
+  if (position == 0 || position == text_.size()) return position;
+  return std::min(position, previousCharacter(nextCharacter(position)));
+}
+
+qsizetype TextDocument::paragraphStart(qsizetype position) const {
+  position = std::clamp<qsizetype>(position, 0, text_.size());
+  const QChar* s = text_.constData();
+  while (position > 0 && !IsBreak(s[position - 1])) --position;
+  return position;
+}
+
+qsizetype TextDocument::paragraphEnd(qsizetype position) const {
+  const qsizetype n = text_.size();
+  position = std::clamp<qsizetype>(position, 0, n);
+  const QChar* s = text_.constData();
+  while (position < n && !IsBreak(s[position])) ++position;
+  return position;
+}
+
+qsizetype TextDocument::nextParagraph(qsizetype position) const {
+  const qsizetype n = text_.size();
+  const qsizetype end = paragraphEnd(position);
+  if (end >= n) return n;
+  return text_[end] == u'\r' && end + 1 < n && text_[end + 1] == u'\n' ? end + 2 : end + 1;
+}
+
+qsizetype TextDocument::nextWord(qsizetype position) const {
+  const qsizetype n = text_.size();
+  if (position >= n) return n;
+  const QChar* s = text_.constData();
+  if (IsBreak(s[position])) return nextParagraph(position);
+  const qsizetype end = paragraphEnd(position);
+  qsizetype p = position;
+  if (IsWordSeparator(s[p])) {
+    while (p < end && IsWordSeparator(s[p])) ++p;
+  } else {
+    while (p < end && !IsBlank(s[p]) && !IsWordSeparator(s[p])) ++p;
+  }
+  while (p < end && IsBlank(s[p])) ++p;
+  return snap(p);
+}
+
+qsizetype TextDocument::previousWord(qsizetype position) const {
+  if (position <= 0) return 0;
+  position = std::min(position, text_.size());
+  const QChar* s = text_.constData();
+  if (IsBreak(s[position - 1])) return previousCharacter(position);
+  const qsizetype start = paragraphStart(position);
+  qsizetype p = position;
+  while (p > start && IsBlank(s[p - 1])) --p;
+  if (p > start && IsWordSeparator(s[p - 1])) {
+    while (p > start && IsWordSeparator(s[p - 1])) --p;
+  } else {
+    while (p > start && !IsBlank(s[p - 1]) && !IsWordSeparator(s[p - 1])) --p;
+  }
+  return snapBack(p);
+}
+
+std::pair<qsizetype, qsizetype> TextDocument::wordAt(qsizetype position) const {
+  position = snap(position);
+  const QChar* s = text_.constData();
+  const qsizetype start = paragraphStart(position);
+  const qsizetype end = paragraphEnd(position);
+  // From just after the position back to a word's start; at the paragraph's end only
+  // when a word ends there.
+  qsizetype from = position;
+  if (position > start &&
+      !(position == end && (IsBlank(s[position - 1]) || IsWordSeparator(s[position - 1])))) {
+    from = previousWord(position < end ? position + 1 : position);
+  }
+  if (from >= end) return {position, position};
+  qsizetype to = from;
+  if (IsWordSeparator(s[from])) {
+    while (to < end && IsWordSeparator(s[to])) ++to;
+  } else {
+    while (to < end && !IsBlank(s[to]) && !IsWordSeparator(s[to])) ++to;
+  }
+  return {snapBack(from), snap(to)};
+}
+
+}  // namespace tainor

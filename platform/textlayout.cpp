@@ -1,0 +1,447 @@
+#include "platform/textlayout.h"
+
+#include <QFontMetricsF>
+#include <QTextOption>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace tainor {
+
+namespace {
+
+enum Kind : quint8 { kPlain, kBlank, kTab, kBreak, kMark, kHigh };
+
+const std::array<quint8, 0x10000>& Kinds() {
+  static const std::array<quint8, 0x10000> kinds = [] {
+    std::array<quint8, 0x10000> table{};
+    for (int c = 0; c < 0x10000; ++c) {
+      const QChar ch(static_cast<char16_t>(c));
+      quint8 kind = kPlain;
+      if (c == u'\t') {
+        kind = kTab;
+      } else if (TextDocument::IsBreak(ch)) {
+        kind = kBreak;
+      } else if (c == u' ') {
+        kind = kBlank;
+      } else if (ch.isHighSurrogate()) {
+        kind = kHigh;
+      } else if (ch.isMark() || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F)) {
+        kind = kMark;  // marks, the zero-width joiner and variation selectors join what precedes
+      }
+      table[c] = kind;
+    }
+    return table;
+  }();
+  return kinds;
+}
+
+// Lines this many characters past an edit are left to the slices.
+constexpr qsizetype kEditReach = 256 * 1024;
+// Shaped lines kept: a few screens.
+constexpr qsizetype kShapedKept = 256;
+
+}  // namespace
+
+// The width rule: the advance of each character of one font, measured once per character.
+struct TextLayout::Metrics {
+  explicit Metrics(const QFont& font) : fm(font) {
+    advance.fill(-1.0f);
+    lineHeight = std::max(1, qCeil(fm.height()));
+    ascent = fm.ascent();
+    tabStop = std::max(1.0, 8 * fm.averageCharWidth());
+  }
+  float Of(char16_t c) {
+    const float a = advance[c];
+    return a >= 0 ? a : Measure(c);
+  }
+  [[gnu::noinline]] float Measure(char16_t c) {
+    const quint8 kind = Kinds()[c];
+    const QChar ch(c);
+    const bool zeroWidth =
+        kind == kBreak || (kind == kMark && ch.category() != QChar::Mark_SpacingCombining);
+    advance[c] = zeroWidth ? 0.0f : static_cast<float>(fm.horizontalAdvance(ch));
+    return advance[c];
+  }
+  float OfPair(char16_t high, char16_t low) {
+    const char32_t code = QChar::surrogateToUcs4(high, low);
+    auto it = pairs.constFind(code);
+    if (it != pairs.constEnd()) return *it;
+    const QChar units[2] = {QChar(high), QChar(low)};
+    const float a = static_cast<float>(fm.horizontalAdvance(QString(units, 2)));
+    pairs.insert(code, a);
+    return a;
+  }
+  double NextTab(double x) const { return (std::floor(x / tabStop) + 1) * tabStop; }
+
+  QFontMetricsF fm;
+  std::array<float, 0x10000> advance;
+  QHash<char32_t, float> pairs;
+  int lineHeight;
+  double ascent;
+  double tabStop;
+};
+
+struct TextLayout::Shaped {
+  QTextLayout layout;
+  bool rightToLeft = false;
+  double naturalWidth = 0;
+};
+
+TextLayout::TextLayout(TextDocument& document) : document_(document) {
+  observer_ = document_.addObserver([this](const TextDocument::Splice& s) { spliced(s); });
+}
+
+TextLayout::~TextLayout() { document_.removeObserver(observer_); }
+
+TextLayout::Metrics& TextLayout::metrics() const {
+  if (!metrics_) {
+    // One table per font, shared by every box in it.
+    static QHash<QString, std::weak_ptr<Metrics>> shared;
+    const QString key = font_.key();
+    metrics_ = shared.value(key).lock();
+    if (!metrics_) {
+      metrics_ = std::make_shared<Metrics>(font_);
+      shared.insert(key, metrics_);
+    }
+  }
+  return *metrics_;
+}
+
+int TextLayout::lineHeight() const { return metrics().lineHeight; }
+double TextLayout::ascent() const { return metrics().ascent; }
+double TextLayout::blankWidth() const { return metrics().Of(u' '); }
+
+void TextLayout::setFont(const QFont& font) {
+  if (font == font_ && font.key() == font_.key()) return;
+  font_ = font;
+  metrics_.reset();
+  reset();
+}
+
+void TextLayout::setWidth(double width) {
+  if (width == width_) return;
+  width_ = width;
+  reset();
+}
+
+void TextLayout::reset() {
+  lines_.clear();
+  frontier_ = 0;
+  shaped_.clear();
+}
+
+// One visual line from its start: it ends at a line break, or where the next character
+// would cross the width. Blanks never cross it; the line breaks after the last blank
+// before the crossing character, or, in a word longer than the line, right before that
+// character. A mark never starts a line.
+TextLayout::Wrapped TextLayout::wrapLine(qsizetype start) const {
+  Metrics& m = metrics();
+  const double width = width_ > 0 ? width_ : std::numeric_limits<double>::infinity();
+  const QString& text = document_.text();
+  const QChar* s = text.constData();
+  const qsizetype n = text.size();
+  const auto& kinds = Kinds();
+  double x = 0;
+  qsizetype lastBreak = -1;
+  for (qsizetype p = start; p < n; ++p) {
+    const char16_t c = s[p].unicode();
+    double w;
+    qsizetype units = 1;
+    switch (kinds[c]) {
+      case kBreak:
+        if (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') return {p + 2, true};
+        return {p + 1, true};
+      case kBlank:
+        x += m.Of(c);
+        lastBreak = p + 1;
+        continue;
+      case kTab:
+        x = m.NextTab(x);
+        lastBreak = p + 1;
+        continue;
+      case kMark:
+        x += m.Of(c);
+        if (lastBreak == p) lastBreak = p + 1;
+        continue;
+      case kHigh:
+        if (p + 1 < n && s[p + 1].isLowSurrogate()) {
+          w = m.OfPair(c, s[p + 1].unicode());
+          units = 2;
+        } else {
+          w = m.Of(c);
+        }
+        break;
+      default:
+        w = m.Of(c);
+        break;
+    }
+    if (x + w > width && p > start) return {lastBreak > start ? lastBreak : p, false};
+    x += w;
+    p += units - 1;
+  }
+  return {n, false};
+}
+
+// Known lines up to the position and to the line asked for.
+void TextLayout::extend(qsizetype untilPosition, qsizetype untilLine) const {
+  const qsizetype n = document_.size();
+  while (frontier_ >= 0 &&
+         (frontier_ <= untilPosition || static_cast<qsizetype>(lines_.size()) <= untilLine)) {
+    lines_.push_back(frontier_);
+    const Wrapped line = wrapLine(frontier_);
+    if (line.next >= n) {
+      if (line.hardBreak && frontier_ < n) lines_.push_back(n);  // the empty last line
+      frontier_ = -1;
+    } else {
+      frontier_ = line.next;
+    }
+  }
+}
+
+bool TextLayout::layoutSome(qsizetype characters) {
+  if (frontier_ < 0) return false;
+  extend(frontier_ + characters, 0);
+  return frontier_ >= 0;
+}
+
+qsizetype TextLayout::estimatedLineCount() const {
+  extend(0, 0);
+  const qsizetype known = static_cast<qsizetype>(lines_.size());
+  if (frontier_ < 0) return known;
+  const double perLine = static_cast<double>(frontier_) / known;
+  return known + 1 +
+         static_cast<qsizetype>((document_.size() - frontier_) / std::max(1.0, perLine));
+}
+
+qsizetype TextLayout::lineCount() const {
+  extend(std::numeric_limits<qsizetype>::max(), 0);
+  return static_cast<qsizetype>(lines_.size());
+}
+
+qsizetype TextLayout::lineStart(qsizetype line) const {
+  extend(0, line);
+  line = std::clamp<qsizetype>(line, 0, static_cast<qsizetype>(lines_.size()) - 1);
+  return lines_[line];
+}
+
+qsizetype TextLayout::lineEnd(qsizetype line) const {
+  extend(0, line + 1);
+  return line + 1 < static_cast<qsizetype>(lines_.size()) ? lines_[line + 1] : document_.size();
+}
+
+qsizetype TextLayout::contentEnd(qsizetype line) const {
+  const qsizetype start = lineStart(line);
+  const qsizetype end = lineEnd(line);
+  const QString& text = document_.text();
+  if (end > start && TextDocument::IsBreak(text[end - 1])) {
+    if (end - 2 >= start && text[end - 1] == u'\n' && text[end - 2] == u'\r') return end - 2;
+    return end - 1;
+  }
+  return end;
+}
+
+qsizetype TextLayout::lineOf(qsizetype position) const {
+  extend(position, 0);
+  return std::upper_bound(lines_.begin(), lines_.end(), position) - lines_.begin() - 1;
+}
+
+bool TextLayout::softStart(qsizetype line) const {
+  if (line <= 0) return false;
+  const qsizetype start = lineStart(line);
+  return start > 0 && start < document_.size() + 1 &&
+         !TextDocument::IsBreak(document_.text()[start - 1]);
+}
+
+std::vector<qsizetype> TextLayout::lineStarts() const {
+  lineCount();
+  return lines_;
+}
+
+// After text[position, position + removed) became `inserted` units: a line's breaks
+// depend only on its start and the text after it up to the end of the first word of the
+// next line. So wrapping starts again two lines before the edited one if the edit is at
+// most one unit into its line, else one line before, and stops as soon as a line starts
+// where an old one did, in the text after the edit: the old lines from there on only
+// shift. Where the old lines were not known yet, or the edit reaches far, the frontier
+// is left there for the slices.
+void TextLayout::spliced(const TextDocument::Splice& splice) {
+  shaped_.clear();
+  const qsizetype n = document_.size();
+  if (splice.removed == n - splice.inserted + splice.removed && splice.position == 0) {
+    reset();  // the whole text replaced
+    return;
+  }
+  if (lines_.empty()) return;
+  const qsizetype position = splice.position;
+  const qsizetype delta = splice.inserted - splice.removed;
+  const qsizetype oldEnd = position + splice.removed;
+  const qsizetype newEnd = position + splice.inserted;
+  const qsizetype oldFrontier = frontier_;
+  if (oldFrontier >= 0 && position > oldFrontier) {
+    // Past what is known: only the first word after the frontier matters to the lines.
+    const QChar* s = document_.text().constData();
+    bool beyond = false;
+    for (qsizetype p = oldFrontier; p < position && !beyond; ++p) {
+      beyond = TextDocument::IsBlank(s[p]) || TextDocument::IsBreak(s[p]);
+    }
+    if (beyond) return;
+  }
+  qsizetype k = std::upper_bound(lines_.begin(), lines_.end(), position) - lines_.begin() - 1;
+  qsizetype into = position - lines_[k];
+  if (oldFrontier >= 0 && position >= oldFrontier) {
+    k = static_cast<qsizetype>(lines_.size());
+    into = position - oldFrontier;
+  }
+  k = std::max<qsizetype>(0, k - (into <= 1 ? 2 : 1));
+  size_t j = std::lower_bound(lines_.begin(), lines_.end(), oldEnd) - lines_.begin();
+  j = std::max(j, static_cast<size_t>(k + 1));
+  std::vector<qsizetype> fresh;
+  qsizetype start = lines_[k];
+  size_t tail = lines_.size();
+  qsizetype newFrontier = -1;
+  for (;;) {
+    const Wrapped line = wrapLine(start);
+    if (line.next >= n) {
+      if (line.hardBreak) fresh.push_back(n);
+      break;
+    }
+    const qsizetype t = line.next;
+    if (t >= newEnd) {
+      while (j < lines_.size() && lines_[j] + delta < t) ++j;
+      if (j < lines_.size() && lines_[j] + delta == t) {
+        tail = j;
+        break;
+      }
+    }
+    // Met or passed the old frontier (the rest was not known anyway), or far enough.
+    if (oldFrontier >= 0) {
+      const qsizetype mapped = oldFrontier < position  ? oldFrontier
+                               : oldFrontier >= oldEnd ? oldFrontier + delta
+                                                       : newEnd;
+      if (t >= mapped && (t >= newEnd || oldFrontier < position)) {
+        newFrontier = t;
+        break;
+      }
+    }
+    if (t - position > kEditReach) {
+      newFrontier = t;
+      break;
+    }
+    fresh.push_back(t);
+    start = t;
+  }
+  if (tail == lines_.size()) {
+    lines_.resize(k + 1);
+    lines_.insert(lines_.end(), fresh.begin(), fresh.end());
+    frontier_ = newFrontier;
+    return;
+  }
+  if (delta != 0) {
+    for (size_t i = tail; i < lines_.size(); ++i) lines_[i] += delta;
+    if (frontier_ >= 0) frontier_ += delta;
+  }
+  const auto first = lines_.begin() + k + 1;
+  const auto last = lines_.begin() + static_cast<qsizetype>(tail);
+  const qsizetype replaced = last - first;
+  const qsizetype count = static_cast<qsizetype>(fresh.size());
+  if (count <= replaced) {
+    std::copy(fresh.begin(), fresh.end(), first);
+    lines_.erase(first + count, last);
+  } else {
+    std::copy(fresh.begin(), fresh.begin() + replaced, first);
+    lines_.insert(last, fresh.begin() + replaced, fresh.end());
+  }
+}
+
+// ---- shaped lines ----------------------------------------------------------------------
+
+namespace {
+
+// The direction of a paragraph: its first strong character, looked for near the line.
+bool RightToLeft(const QString& text, qsizetype from, qsizetype to) {
+  constexpr qsizetype kLook = 1024;
+  qsizetype start = from;
+  while (start > 0 && from - start < kLook && !TextDocument::IsBreak(text[start - 1])) --start;
+  if (start > 0 && !TextDocument::IsBreak(text[start - 1])) start = from;
+  const qsizetype end = std::min(text.size(), std::max(to, start + kLook));
+  for (qsizetype p = start; p < end; ++p) {
+    const QChar c = text[p];
+    if (TextDocument::IsBreak(c)) break;
+    switch (c.direction()) {
+      case QChar::DirL:
+        return false;
+      case QChar::DirR:
+      case QChar::DirAL:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TextLayout::Shaped& TextLayout::shapedLine(qsizetype line) const {
+  const qsizetype start = lineStart(line);
+  const auto found = shaped_.constFind(start);
+  if (found != shaped_.constEnd()) return **found;
+  if (shaped_.size() >= kShapedKept) shaped_.clear();
+  const qsizetype end = contentEnd(line);
+  const QString& text = document_.text();
+  auto entry = std::make_shared<Shaped>();
+  entry->rightToLeft = RightToLeft(text, start, end);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTabStopDistance(metrics().tabStop);
+  option.setTextDirection(entry->rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  entry->layout.setText(text.mid(start, end - start));
+  entry->layout.setFont(font_);
+  entry->layout.setTextOption(option);
+  entry->layout.setCacheEnabled(true);
+  entry->layout.beginLayout();
+  QTextLine shapedLine = entry->layout.createLine();
+  if (shapedLine.isValid()) {
+    shapedLine.setLineWidth(std::numeric_limits<float>::max() / 4);
+    // Every line at the font's own height, whatever fallback fonts its characters take.
+    shapedLine.setPosition(QPointF(0, metrics().ascent - shapedLine.ascent()));
+  }
+  entry->layout.endLayout();
+  entry->naturalWidth = shapedLine.isValid() ? shapedLine.naturalTextWidth() : 0;
+  shaped_.insert(start, entry);
+  return *entry;
+}
+
+const QTextLayout& TextLayout::shaped(qsizetype line) const { return shapedLine(line).layout; }
+
+bool TextLayout::isRightToLeft(qsizetype line) const { return shapedLine(line).rightToLeft; }
+
+double TextLayout::lineLeft(qsizetype line) const {
+  const Shaped& s = shapedLine(line);
+  if (!s.rightToLeft || width_ <= 0) return 0;
+  return std::max(0.0, width_ - s.naturalWidth);
+}
+
+double TextLayout::xOf(qsizetype line, qsizetype position) const {
+  const Shaped& s = shapedLine(line);
+  const qsizetype start = lineStart(line);
+  const qsizetype end = contentEnd(line);
+  const QTextLine l = s.layout.lineAt(0);
+  if (!l.isValid()) return lineLeft(line);
+  const int at = static_cast<int>(std::clamp(position, start, end) - start);
+  return lineLeft(line) + l.cursorToX(at);
+}
+
+qsizetype TextLayout::positionAt(qsizetype line, double x) const {
+  const Shaped& s = shapedLine(line);
+  const qsizetype start = lineStart(line);
+  const qsizetype end = contentEnd(line);
+  const QTextLine l = s.layout.lineAt(0);
+  if (!l.isValid()) return start;
+  const int at = l.xToCursor(x - lineLeft(line), QTextLine::CursorBetweenCharacters);
+  return std::clamp<qsizetype>(start + at, start, end);
+}
+
+}  // namespace tainor
