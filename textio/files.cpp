@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -658,10 +659,16 @@ void SafeWriter::CommitReplacement() {
 
 void SafeWriter::CommitInPlace() {
   const std::string kept = copy_;
-  // Room for the new text first: a full disk is found before the file is touched.
-  if (::fallocate(former_, 0, 0, static_cast<off_t>(written_)) != 0 && errno != EOPNOTSUPP &&
-      errno != ENOSYS && errno != EINVAL && written_ > 0)
-    Fail(FileError::Step::Write, SystemText(errno));
+  // Room for the new text first: a full disk is found before the file is touched. The size
+  // stays (a failed reservation may have taken some blocks, never the text's length).
+  if (written_ > 0 &&
+      ::fallocate(former_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(written_)) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+    const int error = errno;
+    struct stat status {};
+    if (::fstat(former_, &status) == 0) ::ftruncate(former_, status.st_size);  // frees them
+    Fail(FileError::Step::Write, SystemText(error));
+  }
   std::vector<char> buffer(1 << 16);
   std::uint64_t at = 0;
   while (at < written_) {

@@ -315,7 +315,7 @@ TEST(SafeWriter, InPlaceNeverCostsTheFormerText) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(ReadFile(target), former);
+  EXPECT_TRUE(ReadFile(target) == former);
   EXPECT_EQ(folder.Names("cache/tainor"), std::vector<std::string>{});
 
   // No folder of the user's own for the copy.
@@ -326,7 +326,7 @@ TEST(SafeWriter, InPlaceNeverCostsTheFormerText) {
                 "\". The file has other names (hard links), so it must be written in place, and "
                 "no copy of its text can be kept: Not a directory");
   ::unsetenv("XDG_CACHE_HOME");
-  EXPECT_EQ(ReadFile(target), former);
+  EXPECT_TRUE(ReadFile(target) == former);
 }
 
 // ---- links
@@ -399,36 +399,82 @@ TEST(SafeWriter, RemovesStraysOfCrashes) {
                                                       "notes.txt", "result.txt"}));
 }
 
-// ---- power cut
+// ---- a file system of its own
 
-// A file system of its own on a loop device, cut off right after Commit returned (the
-// journal not flushed): mounted again, it has the new text, for a replaced file and for a
-// new one.
-TEST(SafeWriter, ACommittedTextSurvivesAPowerCut) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
-  if (std::system("command -v xfs_io mkfs.ext4 losetup >/dev/null") != 0)
-    GTEST_SKIP() << "needs xfs_io (xfsprogs), mkfs.ext4 (e2fsprogs) and losetup";
-  TempFolder folder;
-  const std::string image = folder.File("disk.img"), mount = folder.File("mnt");
-  fs::create_directory(mount);
-  auto run = [](const std::string& command) {
+// An ext4 image mounted on a loop device, for the tests that cut its power or fill it.
+class LoopMount {
+ public:
+  LoopMount() {
+    if (::geteuid() != 0) {
+      skip_ = "needs root to mount a file system";
+      return;
+    }
+    if (std::system("command -v xfs_io mkfs.ext4 losetup >/dev/null") != 0) {
+      skip_ = "needs xfs_io (xfsprogs), mkfs.ext4 (e2fsprogs) and losetup";
+      return;
+    }
+    fs::create_directory(path());
+    if (!Run("truncate -s 16M " + image() + " && mkfs.ext4 -q " + image())) {
+      skip_ = "cannot make an ext4 image";
+    } else if (!Mount()) {
+      skip_ = "cannot mount a loop device here";
+    }
+  }
+  ~LoopMount() {
+    if (mounted_) Run("umount " + path());
+  }
+  const std::string& skip() const { return skip_; }
+  std::string path() const { return folder_.File("mnt"); }
+  bool Mount() { return mounted_ = Run("mount -o loop " + image() + " " + path()); }
+  // Cuts it off as a power cut would, the journal not flushed, and mounts it again.
+  bool CutAndMountAgain() {
+    const bool cut = Run("xfs_io -x -c shutdown " + path());
+    mounted_ = !Run("umount " + path());
+    return cut && !mounted_ && Mount();
+  }
+  static bool Run(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-  };
-  if (!run("truncate -s 16M " + image + " && mkfs.ext4 -q " + image))
-    GTEST_SKIP() << "cannot make an ext4 image";
-  if (!run("mount -o loop " + image + " " + mount))
-    GTEST_SKIP() << "cannot mount a loop device here";
-  WriteFile(mount + "/former.txt", "former");
+  }
+
+ private:
+  std::string image() const { return folder_.File("disk.img"); }
+  TempFolder folder_;
+  std::string skip_;
+  bool mounted_ = false;
+};
+
+// Cut off right after Commit returned: mounted again, it has the new text, for a replaced
+// file and for a new one.
+TEST(SafeWriter, ACommittedTextSurvivesAPowerCut) {
+  LoopMount disk;
+  if (!disk.skip().empty()) GTEST_SKIP() << disk.skip();
+  WriteFile(disk.path() + "/former.txt", "former");
   ::sync();
-  Save(mount + "/former.txt", "new");
-  Save(mount + "/fresh.txt", "fresh");
-  const bool cut = run("xfs_io -x -c shutdown " + mount);
-  run("umount " + mount);
-  if (!cut) GTEST_SKIP() << "the file system cannot be shut down here";
-  ASSERT_TRUE(run("mount -o loop " + image + " " + mount));
-  EXPECT_EQ(ReadFile(mount + "/former.txt"), "new");
-  EXPECT_EQ(ReadFile(mount + "/fresh.txt"), "fresh");
-  run("umount " + mount);
+  Save(disk.path() + "/former.txt", "new");
+  Save(disk.path() + "/fresh.txt", "fresh");
+  if (!disk.CutAndMountAgain()) GTEST_SKIP() << "the file system cannot be shut down here";
+  EXPECT_EQ(ReadFile(disk.path() + "/former.txt"), "new");
+  EXPECT_EQ(ReadFile(disk.path() + "/fresh.txt"), "fresh");
+}
+
+// Written in place on a full disk, the room for the new text is found missing before the
+// file is touched: the former text stays whole, and no copy is left.
+TEST(SafeWriter, InPlaceOnAFullDiskKeepsTheFormerText) {
+  LoopMount disk;
+  if (!disk.skip().empty()) GTEST_SKIP() << disk.skip();
+  TempFolder cache;
+  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  const std::string target = disk.path() + "/text.txt";
+  const std::string former(9000, 'f');
+  WriteFile(target, former);
+  ASSERT_EQ(::link(target.c_str(), (disk.path() + "/second.txt").c_str()), 0);
+  LoopMount::Run("dd if=/dev/zero of=" + disk.path() + "/filler bs=64k");
+  EXPECT_EQ(Outcome([&] { Save(target, std::string(1200000, 'n')); }),
+            "Stream write error \"" + target + "\". No space left on device");
+  ::unsetenv("XDG_CACHE_HOME");
+  const std::string now = ReadFile(target);
+  EXPECT_TRUE(now == former) << now.size() << " bytes, " << former.size() << " before";
+  EXPECT_EQ(cache.Names("tainor"), std::vector<std::string>{});
 }
 
 }  // namespace
