@@ -565,7 +565,9 @@ void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) 
     ::close(source);
     refuse(error);
   }
+  cache_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int copy = CreateIn(folder, "former-", copy_);
+  if (copy >= 0 && cache_ >= 0) copySlot_ = TakeSlot(cache_, copy_.substr(folder.size() + 1));
   if (copy < 0) {
     const int error = errno;
     ::close(source);
@@ -601,6 +603,7 @@ void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) 
     staging_.clear();
     refuse(error);
   }
+  if (cache_ >= 0) stagingSlot_ = TakeSlot(cache_, staging_.substr(folder.size() + 1));
 }
 
 void SafeWriter::Write(std::string_view bytes) {
@@ -659,6 +662,8 @@ void SafeWriter::CommitReplacement() {
 
 void SafeWriter::CommitInPlace() {
   const std::string kept = copy_;
+  // From here on the copy may be all that is left of the former text: a signal keeps it.
+  ReleaseSlot(copySlot_);
   // Room for the new text first: a full disk is found before the file is touched. The size
   // stays (a failed reservation may have taken some blocks, never the text's length).
   if (written_ > 0 &&
@@ -698,6 +703,9 @@ void SafeWriter::Abandon() noexcept {
   if (!temporary_.empty() && folder_ >= 0) ::unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
   ReleaseSlot(slot_);
+  ReleaseSlot(stagingSlot_);
+  ReleaseSlot(copySlot_);
+  CloseQuietly(cache_);
   if (!staging_.empty()) ::unlink(staging_.c_str());
   staging_.clear();
   if (!copy_.empty()) ::unlink(copy_.c_str());

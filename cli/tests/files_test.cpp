@@ -158,46 +158,61 @@ TEST(Files, StandardOutputOnAFullDisk) {
 }
 
 // An interrupted or killed run leaves the former output as it was and nothing beside it,
-// and ends by the signal it was given.
+// and ends by the signal it was given; also where the output is written in place (it has a
+// second name), where the new text is gathered in the user's own folder.
 TEST(Files, SignalsDuringOutputLeaveNothingBehind) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-    SCOPED_TRACE(::strsignal(signal));
-    TempFolder folder;
-    const std::string target = folder.File("result.txt");
-    WriteFile(target, "former");
-    int input[2];
-    ASSERT_EQ(::pipe(input), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::dup2(input[0], STDIN_FILENO);
-      ::close(input[0]);
-      ::close(input[1]);
-      ::execl(TAINOR_CLI_PATH, "tainor-cli", "encrypt", "--cipher", "caesar", "-o", target.c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(input[0]);
-    const std::string piece(1 << 16, 'a');
-    ASSERT_EQ(::write(input[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
-    // Until the program holds its new file open, in the folder or not yet named there.
-    const std::string fds = "/proc/" + std::to_string(child) + "/fd";
-    bool writing = false;
-    for (int attempt = 0; attempt < 500 && !writing; ++attempt) {
-      std::error_code ignored;
-      for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
-        const std::string link = std::filesystem::read_symlink(entry, ignored).string();
-        if (link.starts_with(folder.path() + "/") && link != target) writing = true;
+  for (const bool inPlace : {false, true}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+      SCOPED_TRACE(std::string(::strsignal(signal)) + (inPlace ? ", in place" : ""));
+      TempFolder folder;
+      const std::string target = folder.File("result.txt");
+      const std::string cache = folder.File("cache");
+      WriteFile(target, "former");
+      std::vector<std::string> names = {"result.txt"};
+      if (inPlace) {
+        ASSERT_EQ(::link(target.c_str(), folder.File("second.txt").c_str()), 0);
+        names = {"cache", "result.txt", "second.txt"};
       }
-      if (!writing) ::usleep(10000);
+      int input[2];
+      ASSERT_EQ(::pipe(input), 0);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::close(input[0]);
+        ::close(input[1]);
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        ::execl(TAINOR_CLI_PATH, "tainor-cli", "encrypt", "--cipher", "caesar", "-o",
+                target.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      ::close(input[0]);
+      const std::string piece(1 << 16, 'a');
+      ASSERT_EQ(::write(input[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+      // Until the program holds its new text open, in the folder (named or not yet) or in
+      // the user's own folder.
+      const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+      bool writing = false;
+      for (int attempt = 0; attempt < 500 && !writing; ++attempt) {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
+          const std::string link = std::filesystem::read_symlink(entry, ignored).string();
+          if (link.starts_with(folder.path() + "/") && link != target && !link.ends_with("/tainor"))
+            writing = true;
+        }
+        if (!writing) ::usleep(10000);
+      }
+      ASSERT_TRUE(writing);
+      ::kill(child, signal);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ::close(input[1]);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      EXPECT_EQ(ReadAll(target), "former");
+      EXPECT_EQ(folder.Names(), names);
+      if (inPlace && signal != SIGKILL) {
+        EXPECT_TRUE(std::filesystem::is_empty(cache + "/tainor"));
+      }
     }
-    ASSERT_TRUE(writing);
-    ::kill(child, signal);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(input[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(ReadAll(target), "former");
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"result.txt"});
   }
 }
 

@@ -386,6 +386,13 @@ namespace {
 
 // Out of memory is a file message like the others, never the allocator's own text.
 TEST(LoadTextFile, ReportsALackOfMemoryAsAFileMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead of failing an allocation";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead of failing an allocation";
+#endif
+#endif
   TempFolder folder;
   const QString path = folder.Path("large.txt");
   ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));

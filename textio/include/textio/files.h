@@ -159,13 +159,16 @@ class SafeWriter {
   std::string copy_;     // in place: the former text's copy
   std::string staging_;  // in place: the new text
   int slot_ = -1;        // where the signal handlers find a named file to remove
+  int cache_ = -1;       // in place: the folder of the copy and the new text
+  int copySlot_ = -1, stagingSlot_ = -1;
   std::uint64_t written_ = 0;
 };
 
 // Writes all bytes to a descriptor (standard output), or throws FileError(Write) naming it.
 void WriteAll(int fd, std::string_view bytes, const std::string& name);
 
-// SIGINT, SIGTERM and SIGHUP remove the named new files of open writers, then end the
+// SIGINT, SIGTERM and SIGHUP remove the named new files of open writers (and, writing in
+// place, the gathered new text, and the copy until the file is touched), then end the
 // process by the same signal. For a program that writes files and may be interrupted.
 void RemoveNewFilesOnSignals();
 
