@@ -28,9 +28,9 @@ Options:
   --cipher CIPHER    atbash, caesar (shift 3), keyed (shift by the key),
                      square (the 13 x 13 substitution square)
   --key KEY          the key of the keyed cipher: a signed 32-bit integer
-  --from ENCODING    auto (by byte-order mark, else UTF-8; the default), legacy (by
-                     mark, else %s, as the window reads files), utf-8, utf-16le,
-                     utf-16be, cp1251
+  --from ENCODING    auto (the default: by byte-order mark, else UTF-16 where its
+                     zero bytes show it, else UTF-8), legacy (by mark, else %s,
+                     as the window reads files), utf-8, utf-16le, utf-16be, cp1251
   --to ENCODING      utf-8 (the default), cp1251, utf-16le, utf-16be (with a mark),
                      legacy (%s, as the window exports)
                      Encoding names may be written in any case, with the aliases
