@@ -18,7 +18,7 @@ cd "$(dirname "$0")/../.."
 runs="${1:-5}"
 cli="$PWD/build/release/cli/tainor-cli"
 [ -d build/release ] || cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target tainor-cli >/dev/null
+cmake --build --preset release -j "$(nproc)" --target tainor-cli >/dev/null 2>&1
 for tool in hyperfine /usr/bin/time iconv uconv taskset; do
   command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
 done

@@ -1,7 +1,9 @@
 // Applies a shift cipher's deltas to a text. The plain loop needs two loads per character;
-// on processors with AVX2 a vector loop does 32 characters at a time. It relies on where the
+// on processors with AVX2 a vector loop does 32 characters at a time, and with AVX-512 VBMI
+// one does 64, each range's table looked up by a single byte permutation. It relies on where the
 // alphabets live: every alphabet character is in U+0020..U+007F, in U+0400..U+045F or is
 // the numero sign U+2116, and no character leaves its range except to or from U+2116.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -59,6 +61,9 @@ ShuffleTable MakeShuffleTable(const std::uint8_t (&entries)[kRangeSize]) {
 struct VectorTables {
   ShuffleTable ascii;     // for U+0020 + index
   ShuffleTable cyrillic;  // for U+0400 + index
+  // The same entries as they are, 128 to a table (the last 32 unused), for AVX-512.
+  std::uint8_t asciiEntries[128];
+  std::uint8_t cyrillicEntries[128];
   char16_t numeroBecomes;
   const SlotDelta* delta;  // for the tail shorter than a block
 };
@@ -76,6 +81,10 @@ VectorTables MakeVectorTables(const SlotDelta& delta) {
   }
   tables.ascii = MakeShuffleTable(ascii);
   tables.cyrillic = MakeShuffleTable(cyrillic);
+  for (int i = 0; i < 128; ++i) {
+    tables.asciiEntries[i] = i < kRangeSize ? ascii[i] : 0;
+    tables.cyrillicEntries[i] = i < kRangeSize ? cyrillic[i] : 0;
+  }
   tables.numeroBecomes = Apply(kNumero, delta);
   return tables;
 }
@@ -156,26 +165,99 @@ TAINOR_AVX2 void ApplyVector(const char16_t* from, char16_t* to, std::size_t len
   for (; i < length; ++i) to[i] = Apply(from[i], *tables.delta);
 }
 
+#define TAINOR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// The same steps as ApplyVector on 64 characters: their low and high bytes gathered by one
+// permutation each, each range's 96 entries looked up by one two-register permutation, and
+// the bytes put back together by two more.
+TAINOR_AVX512 void ApplyVector512(const char16_t* from, char16_t* to, std::size_t length,
+                                  const VectorTables& tables) {
+  alignas(64) std::uint8_t lowIndex[64], highIndex[64], firstHalf[64], secondHalf[64];
+  for (int j = 0; j < 64; ++j) {
+    lowIndex[j] = static_cast<std::uint8_t>(2 * j);
+    highIndex[j] = static_cast<std::uint8_t>(2 * j + 1);
+    // Byte j of a half: low byte j / 2 (from the first register) or high byte (the second).
+    firstHalf[j] = static_cast<std::uint8_t>(j / 2 + (j % 2 == 0 ? 0 : 64));
+    secondHalf[j] = static_cast<std::uint8_t>(32 + j / 2 + (j % 2 == 0 ? 0 : 64));
+  }
+  const __m512i toLow = _mm512_load_si512(lowIndex), toHigh = _mm512_load_si512(highIndex);
+  const __m512i toFirst = _mm512_load_si512(firstHalf), toSecond = _mm512_load_si512(secondHalf);
+  const __m512i asciiLow = _mm512_loadu_si512(tables.asciiEntries),
+                asciiHigh = _mm512_loadu_si512(tables.asciiEntries + 64);
+  const __m512i cyrillicLow = _mm512_loadu_si512(tables.cyrillicEntries),
+                cyrillicHigh = _mm512_loadu_si512(tables.cyrillicEntries + 64);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i base = _mm512_set1_epi8(0x20), last = _mm512_set1_epi8(0x7F);
+  const __m512i cyrillicPage = _mm512_set1_epi8(4), cyrillicLast = _mm512_set1_epi8(0x5F);
+  const __m512i numeroHigh = _mm512_set1_epi8(static_cast<char>(kNumero >> 8));
+  const __m512i numeroLow = _mm512_set1_epi8(static_cast<char>(kNumero & 0xFF));
+  const __m512i newLow = _mm512_set1_epi8(static_cast<char>(tables.numeroBecomes & 0xFF));
+  const __m512i newHigh = _mm512_set1_epi8(static_cast<char>(tables.numeroBecomes >> 8));
+
+  std::size_t i = 0;
+  for (; i + 64 <= length; i += 64) {
+    const __m512i x = _mm512_loadu_si512(from + i);
+    const __m512i y = _mm512_loadu_si512(from + i + 32);
+    __m512i low = _mm512_permutex2var_epi8(x, toLow, y);
+    __m512i high = _mm512_permutex2var_epi8(x, toHigh, y);
+    const __mmask64 asciiPage = _mm512_cmpeq_epi8_mask(high, zero);
+    const __mmask64 ascii =
+        asciiPage & _mm512_cmpge_epu8_mask(low, base) & _mm512_cmple_epu8_mask(low, last);
+    const __mmask64 cyrillic =
+        _mm512_cmpeq_epi8_mask(high, cyrillicPage) & _mm512_cmple_epu8_mask(low, cyrillicLast);
+    const __mmask64 numero =
+        _mm512_cmpeq_epi8_mask(high, numeroHigh) & _mm512_cmpeq_epi8_mask(low, numeroLow);
+    const __m512i fromAscii =
+        _mm512_maskz_permutex2var_epi8(ascii, asciiLow, _mm512_sub_epi8(low, base), asciiHigh);
+    const __m512i fromCyrillic =
+        _mm512_maskz_permutex2var_epi8(cyrillic, cyrillicLow, low, cyrillicHigh);
+    low = _mm512_xor_si512(low, _mm512_or_si512(fromAscii, fromCyrillic));
+    // As in ApplyVector: an ASCII lane ends with low byte 0x16 only when it turns into the
+    // numero sign.
+    high = _mm512_mask_mov_epi8(high, ascii & _mm512_cmpeq_epi8_mask(low, numeroLow), numeroHigh);
+    low = _mm512_mask_mov_epi8(low, numero, newLow);
+    high = _mm512_mask_mov_epi8(high, numero, newHigh);
+    _mm512_storeu_si512(to + i, _mm512_permutex2var_epi8(low, toFirst, high));
+    _mm512_storeu_si512(to + i + 32, _mm512_permutex2var_epi8(low, toSecond, high));
+  }
+  for (; i < length; ++i) to[i] = Apply(from[i], *tables.delta);
+}
+
 #endif
+
+Kernel g_kernelLimit = Kernel::Avx512;  // no limit
 
 }  // namespace
 
-bool VectorKernelAvailable() {
+void LimitKernel(Kernel kernel) { g_kernelLimit = kernel; }
+
+Kernel BestKernel() {
 #ifdef TAINOR_HAVE_AVX2_KERNEL
-  static const bool available = __builtin_cpu_supports("avx2");
-  return available;
+  static const Kernel best = [] {
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi")) {
+      return Kernel::Avx512;
+    }
+    return __builtin_cpu_supports("avx2") ? Kernel::Avx2 : Kernel::Plain;
+  }();
+  return std::max(best, g_kernelLimit);
 #else
-  return false;
+  return Kernel::Plain;
 #endif
 }
 
 void ApplyDeltaVector(const char16_t* from, char16_t* to, std::size_t length,
                       const SlotDelta& delta) {
 #ifdef TAINOR_HAVE_AVX2_KERNEL
-  if (VectorKernelAvailable()) {
+  const Kernel kernel = BestKernel();
+  if (kernel != Kernel::Plain) {
     VectorTables tables = MakeVectorTables(delta);
     tables.delta = &delta;
-    ApplyVector(from, to, length, tables);
+    if (kernel == Kernel::Avx512) {
+      ApplyVector512(from, to, length, tables);
+    } else {
+      ApplyVector(from, to, length, tables);
+    }
     return;
   }
 #endif

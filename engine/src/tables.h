@@ -37,12 +37,15 @@ char16_t* SquareEncrypt(const char16_t* from, std::size_t length, char16_t* to);
 char16_t* SquareDecrypt(const char16_t* from, std::size_t length, char16_t* to);
 
 void ApplyDelta(const char16_t* from, char16_t* to, std::size_t length, const SlotDelta& delta);
-// The two ways ApplyDelta may take; both give the same text. The vector one falls back to the
-// plain one where the processor has no AVX2.
+// The ways ApplyDelta may take; all give the same text. The vector one takes the best the
+// processor has (AVX-512 with VBMI, else AVX2, else the plain loop), or no better than
+// LimitKernel allows, so that tests can check every road.
+enum class Kernel { Avx512, Avx2, Plain };  // best first
+void LimitKernel(Kernel kernel);
+Kernel BestKernel();  // the one ApplyDeltaVector takes now
 void ApplyDeltaScalar(const char16_t* from, char16_t* to, std::size_t length,
                       const SlotDelta& delta);
 void ApplyDeltaVector(const char16_t* from, char16_t* to, std::size_t length,
                       const SlotDelta& delta);
-bool VectorKernelAvailable();
 
 }  // namespace tainor::detail

@@ -125,9 +125,7 @@ TEST(ReferenceModel, SquareMatchesTheCellScanAndThePairReading) {
 namespace tainor {
 namespace {
 
-// ProcessText takes the vector loop for long texts where the processor has AVX2 and the plain
-// loop otherwise; both must give the same text for every table, length and alignment.
-TEST(LookupPaths, VectorAndPlainLoopsAgree) {
+void VectorAndPlainLoopsAgreeOnEveryTable() {
   std::vector<detail::SlotDelta> deltas = {
       detail::MakeDelta([](int n, int j) { return n - j + 1; })};
   const std::vector<std::int64_t> shifts = {0,  1,  3,  -3, 7,          20,           21,
@@ -151,6 +149,20 @@ TEST(LookupPaths, VectorAndPlainLoopsAgree) {
       ASSERT_EQ(b, a) << "length " << length;
     }
   }
+}
+
+// ProcessText takes a vector loop for long texts where the processor has AVX-512 VBMI or AVX2
+// and the plain loop otherwise; all must give the same text for every table, length and
+// alignment. Each vector loop the processor has is taken in turn.
+TEST(LookupPaths, VectorAndPlainLoopsAgree) {
+  for (const detail::Kernel kernel : {detail::Kernel::Avx512, detail::Kernel::Avx2}) {
+    detail::LimitKernel(kernel);
+    SCOPED_TRACE(detail::BestKernel() == detail::Kernel::Avx512 ? "AVX-512"
+                 : detail::BestKernel() == detail::Kernel::Avx2 ? "AVX2"
+                                                                : "plain");
+    VectorAndPlainLoopsAgreeOnEveryTable();
+  }
+  detail::LimitKernel(detail::Kernel::Avx512);
 }
 
 }  // namespace
