@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <random>
@@ -268,6 +269,7 @@ class DrillsTest : public QObject {
   void cleanup();
 
   void exportOntoAFullDisk();
+  void exportSurvivesAPowerCut();
   void sourceChangedBetweenObzorAndDalee_data();
   void sourceChangedBetweenObzorAndDalee();
   void randomBytes_data();
@@ -312,6 +314,44 @@ void DrillsTest::exportOntoAFullDisk() {
     QCOMPARE(seen->exported, fits);
     QCOMPARE(seen->saveName, fits ? QString() : target);
   }
+}
+
+// A file system of its own on a loop device, cut off as a power cut would (the journal
+// not flushed) right after "Экспорт завершен": mounted again, it holds the export, over a
+// former file and as a new one.
+void DrillsTest::exportSurvivesAPowerCut() {
+  if (::geteuid() != 0) QSKIP("needs root to mount a file system");
+  const auto run = [](const QString& command) {
+    return std::system(qPrintable(command + u" >/dev/null 2>&1"_s)) == 0;
+  };
+  if (!run(u"command -v xfs_io mkfs.ext4 losetup"_s))
+    QSKIP("needs xfs_io (xfsprogs), mkfs.ext4 (e2fsprogs) and losetup");
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString image = folder.filePath(u"disk.img"_s), mount = folder.filePath(u"mnt"_s);
+  QVERIFY(QDir().mkdir(mount));
+  if (!run(u"truncate -s 16M %1 && mkfs.ext4 -q %1"_s.arg(image))) QSKIP("cannot make ext4");
+  if (!run(u"mount -o loop %1 %2"_s.arg(image, mount))) QSKIP("cannot mount a loop device here");
+  const QString former = mount + u"/former.txt"_s, fresh = mount + u"/fresh.txt"_s;
+  WriteBytes(former, "the former export");
+  ::sync();
+  TypeSource(kExportSource);
+  Pick(0);  // "Атбаш"
+  Click(Ui1().Button6);
+  for (const QString& target : {former, fresh}) {
+    AnswerDialogs(target);
+    const Seen seen = Observe([] { Click(Ui1().Button4); });
+    QVERIFY(seen.exported);
+  }
+  const bool cut = run(u"xfs_io -x -c shutdown "_s + mount);
+  run(u"umount "_s + mount);
+  if (!cut) QSKIP("the file system cannot be shut down here");
+  QVERIFY(run(u"mount -o loop %1 %2"_s.arg(image, mount)));
+  const QByteArray exported("\xC6\xF6\xEA\xEE\r\nzyx2' ");
+  const QByteArray afterFormer = ReadBytes(former), afterFresh = ReadBytes(fresh);
+  run(u"umount "_s + mount);
+  QCOMPARE(afterFormer, exported);
+  QCOMPARE(afterFresh, exported);
 }
 
 void DrillsTest::sourceChangedBetweenObzorAndDalee_data() {
