@@ -543,7 +543,8 @@ void SafeWriter::OpenReplacement(const struct stat* former) {
     ReleaseSlot(slot_);
     temporary_.clear();
     anonymous_ = false;
-    OpenInPlace(*former, "Its owner, group, rights or attributes cannot be given to a new file");
+    OpenInPlace(*former,
+                "The file's owner, group, rights or attributes cannot be given to a new file");
   }
 }
 
@@ -552,14 +553,14 @@ void SafeWriter::OpenReplacement(const struct stat* former) {
 // touched. Where no copy can be kept, nothing safe is possible: refuse.
 void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) {
   inPlace_ = true;
+  std::string folder;
   auto refuse = [&](int error) {
-    Fail(FileError::Step::Create,
-         why + ", so it must be written in place, and no copy of its text can be kept: " +
-             SystemText(error));
+    const std::string where = folder.empty() ? "" : " in " + Quoted(folder);
+    Fail(FileError::Step::Create, why + ", so the file must be written in place, and no copy of " +
+                                      "its text can be kept" + where + ": " + SystemText(error));
   };
   const int source = ::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (source < 0) refuse(errno);
-  std::string folder;
+  if (source < 0) refuse(errno);  // the file may be written but not read
   if (!CopiesFolder(folder)) {
     const int error = errno;
     ::close(source);

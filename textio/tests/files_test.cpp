@@ -323,8 +323,9 @@ TEST(SafeWriter, InPlaceNeverCostsTheFormerText) {
   ::setenv("XDG_CACHE_HOME", folder.File("cache-is-a-file").c_str(), 1);
   EXPECT_EQ(Outcome([&] { Save(target, "new"); }),
             "Cannot create file \"" + target +
-                "\". The file has other names (hard links), so it must be written in place, and "
-                "no copy of its text can be kept: Not a directory");
+                "\". The file has other names (hard links), so the file must be written in place, "
+                "and no copy of its text can be kept in \"" +
+                folder.File("cache-is-a-file/tainor") + "\": Not a directory");
   ::unsetenv("XDG_CACHE_HOME");
   EXPECT_TRUE(ReadFile(target) == former);
 }
