@@ -1,5 +1,7 @@
 #include "platform/textbox.h"
 
+#include "platform/clipboard.h"
+
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -259,7 +261,8 @@ QMimeData* TextBox::selectionMimeData() const {
 
 void TextBox::copy() const {
   if (!hasSelectedText()) return;
-  QGuiApplication::clipboard()->setMimeData(selectionMimeData());
+  // The text for other programs is made beside the copy's bytes, off the window's thread.
+  CopyText(selectedText(), &ForOtherPrograms);
 }
 
 void TextBox::cut() {

@@ -2,7 +2,9 @@
 // rules (text change, user picks, radio buttons) on real widgets.
 #include <tainor/errors.h>
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QWidget>
 #include <stdexcept>
@@ -20,6 +22,8 @@ class PlatformTest : public QObject {
   void fullStopRule();
   void longMessageShownCut_data();
   void longMessageShownCut();
+  void copyServesTextAndBytes_data();
+  void copyServesTextAndBytes();
   void errorBoxShowsTheHandlersError_data();
   void errorBoxShowsTheHandlersError();
   void nestedErrorEndsTheOuterHandler();
@@ -89,6 +93,34 @@ void PlatformTest::longMessageShownCut() {
   QFETCH(QString, message);
   QFETCH(QString, shown);
   QCOMPARE(tainor::ErrorBoxShownText(message), shown);
+}
+
+void PlatformTest::copyServesTextAndBytes_data() {
+  QTest::addColumn<QString>("text");
+  QTest::newRow("latin") << QStringLiteral("abc");
+  QTest::newRow("cyrillic with line breaks") << QStringLiteral("Съешь\r\nещё\r\n");
+  QTest::newRow("a pair outside the 16-bit range") << QStringLiteral("a\U0001F600b");
+  QTest::newRow("long") << QString(3 * 1024 * 1024, QChar(u'ж'));
+}
+
+// The program's own paste takes the text back; another program (X11 asks for text/plain
+// as UTF-8) gets the bytes that Qt would have made, with LF line ends.
+void PlatformTest::copyServesTextAndBytes() {
+  QFETCH(QString, text);
+  tainor::TextBox box;
+  box.setText(text);
+  box.selectAll();
+  box.copy();
+  const QString forOthers = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  QVERIFY(data);
+  QVERIFY(data->hasText());
+  QVERIFY(data->text() == forOthers);
+  QVERIFY(data->data(QStringLiteral("text/plain")) == forOthers.toUtf8());
+  QVERIFY(data->data(QStringLiteral("text/plain;charset=utf-8")) == forOthers.toUtf8());
+  tainor::TextBox other;
+  other.paste();
+  QVERIFY(other.text() == text);
 }
 
 void PlatformTest::errorBoxShowsTheHandlersError_data() {

@@ -1,10 +1,10 @@
 // The main window's steps on texts of 1, 16 and 64 Mi characters, each through the real
 // window as a user takes it: setting the input box's text, "Обработать" with each cipher,
-// "Экспорт", loading at "Далее", and a copy of the output box fetched by another program
-// (the clipboard's text asked for as UTF-8, as the X11 clipboard does for a foreign
-// request). For each step: its time, the longest time the event loop was held (the widest
-// gap between the beats of a 1 ms timer, the paint after the step included) and the
-// process's peak memory during it (the peak is reset before each step).
+// "Экспорт", loading at "Далее", and a copy of the output box (Ctrl+C) fetched by another
+// program at once and a second later (the clipboard's text asked for as UTF-8, as the X11
+// clipboard does for a foreign request). For each step: its time, the longest time the event loop
+// was held (the widest gap between the beats of a 1 ms timer, the paint after the step included)
+// and the process's peak memory during it (the peak is reset before each step).
 //
 //   QT_QPA_PLATFORM=offscreen build/release/ui/bench/tainor_window_bench [sizes in Mi...]
 #include <QApplication>
@@ -104,6 +104,14 @@ class Heartbeat {
 
 Form1Controls Ui1() { return Form1Controls(Form1); }
 
+// What another program gets when it asks for the copy: under X11 Qt answers a request for
+// UTF8_STRING with the clipboard's "text/plain" as bytes, on the window's thread.
+void FetchCopy() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  const QByteArray bytes = data ? data->data(QStringLiteral("text/plain")) : QByteArray();
+  if (bytes.isEmpty()) std::fprintf(stderr, "empty copy\n");
+}
+
 struct Row {
   QString step;
   double ms[3] = {-1, -1, -1};
@@ -173,13 +181,14 @@ class Bench {
     Process(QStringLiteral("process: square"), column, 3);
     guitest::FileDialogAnswers::Answer(exported);
     Measure(QStringLiteral("export (square)"), column, [] { guitest::Click(Ui1().Button4); });
-    Measure(QStringLiteral("copy (square), fetch"), column, [] {
+    Measure(QStringLiteral("copy (square)"), column, [] {
       Ui1().memo2->selectAll();
       Ui1().memo2->copy();
-      const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-      const QByteArray bytes = data ? data->data(QStringLiteral("text/plain")) : QByteArray();
-      if (bytes.isEmpty()) std::fprintf(stderr, "empty copy\n");
     });
+    Measure(QStringLiteral("fetch at once"), column, [] { FetchCopy(); });
+    Ui1().memo2->copy();
+    QTest::qWait(1000);
+    Measure(QStringLiteral("fetch after 1 s"), column, [] { FetchCopy(); });
     QGuiApplication::clipboard()->clear();
     Process(QStringLiteral("process: atbash"), column, 0);
     Process(QStringLiteral("process: caesar"), column, 1);
