@@ -11,7 +11,6 @@
 #include <exception>
 #include <memory>
 #include <thread>
-#include <vector>
 
 namespace tainor {
 
@@ -19,32 +18,65 @@ namespace {
 
 int runningSteps = 0;
 
-// The window manager's close requests (the close box, Alt+F4) are no input to Qt, so the
-// wait would take them; they are held back and made again once the step is done.
-class CloseRequestsHeld : public QObject {
+// What the windows are kept from while the work runs. Input is refused, as a modal box
+// refuses it: keys, the mouse, the wheel, touch and the context menu reach no widget, so no
+// other handler can start. The window manager's close requests (the close box, Alt+F4) are
+// not refused but held back and made again once the step is done.
+//
+// Not QEventLoop::ExcludeUserInputEvents: with it, Qt on X11 keeps a window that is shown
+// meanwhile, the progress box, from ever being painted.
+class InputRefused : public QObject {
  public:
-  CloseRequestsHeld() { qApp->installEventFilter(this); }
-  ~CloseRequestsHeld() override {
+  InputRefused() { qApp->installEventFilter(this); }
+  ~InputRefused() override {
     qApp->removeEventFilter(this);
-    for (const QPointer<QWidget>& window : held_) {
+    for (const QPointer<QWidget>& window : closeRequests_) {
       if (window) QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
     }
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Close || !event->spontaneous() || !watched->isWidgetType()) {
-      return false;
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::InputMethod:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+      case QEvent::TabletMove:
+      case QEvent::ContextMenu:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        return watched->isWidgetType() || watched->isWindowType();
+      case QEvent::Close:
+        return HoldCloseRequest(watched, event);
+      default:
+        return false;
     }
+  }
+
+ private:
+  bool HoldCloseRequest(QObject* watched, QEvent* event) {
+    if (!event->spontaneous() || !watched->isWidgetType()) return false;
     auto* window = static_cast<QWidget*>(watched);
     if (!window->isWindow()) return false;
-    if (!held_.contains(window)) held_.push_back(window);
+    if (!closeRequests_.contains(window)) closeRequests_.push_back(window);
     event->ignore();
     return true;
   }
 
- private:
-  QList<QPointer<QWidget>> held_;
+  QList<QPointer<QWidget>> closeRequests_;
 };
 
 // A busy bar without a cancel button: the work cannot be stopped halfway, as a handler
@@ -56,6 +88,8 @@ std::unique_ptr<QProgressDialog> ShowProgress(QWidget* window, const QString& wh
   progress->setMinimumDuration(0);
   progress->setAutoClose(false);
   progress->setAutoReset(false);
+  // A title without buttons: there is nothing to minimise, and closing it would stop nothing.
+  progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   progress->show();
   QApplication::setOverrideCursor(Qt::BusyCursor);
   return progress;
@@ -84,10 +118,11 @@ void RunLongStep(QWidget* window, const QString& what, const std::function<void(
 
   ++runningSteps;
   {
-    CloseRequestsHeld closeRequests;
+    InputRefused refused;
     std::unique_ptr<QProgressDialog> progress;
     QTimer progressDue;
     progressDue.setSingleShot(true);
+    progressDue.setTimerType(Qt::PreciseTimer);
     QObject::connect(&progressDue, &QTimer::timeout, [&] {
       if (!outcome.done.load(std::memory_order_acquire)) progress = ShowProgress(window, what);
     });
@@ -95,8 +130,7 @@ void RunLongStep(QWidget* window, const QString& what, const std::function<void(
     // Not a QEventLoop: QCoreApplication::exit() ends every running loop, and this wait
     // must last until the work has ended whatever happens meanwhile.
     while (!outcome.done.load(std::memory_order_acquire)) {
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                      QEventLoop::WaitForMoreEvents);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     if (progress) {
       QApplication::restoreOverrideCursor();
@@ -104,9 +138,6 @@ void RunLongStep(QWidget* window, const QString& what, const std::function<void(
     }
   }
   --runningSteps;
-  // Input held back during the wait is taken up again only when the X11 event source is
-  // woken; without a wake it would wait for the next event from the X server.
-  if (dispatcher) dispatcher->wakeUp();
   worker.join();
   if (outcome.error) std::rethrow_exception(outcome.error);
 }

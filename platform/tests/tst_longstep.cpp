@@ -1,12 +1,14 @@
 // Long steps on real widgets: the work's result and error come back at the step, the
-// window paints and its timers run meanwhile, a progress box shows only for work longer
-// than half a second, and real input (the mouse, keys, the window manager's close request)
-// waits until the step is done. The input cases need an X display with a window manager
-// (run_on_x11.sh gives the test one); on the offscreen platform they are skipped.
+// window paints and its timers run meanwhile, a progress box shows (and is painted) only
+// for work longer than half a second, real input (the mouse, keys) is refused, and the
+// window manager's close request waits until the step is done. The input cases need an X display
+// with a window manager (run_on_x11.sh gives the test one); on the offscreen platform they are
+// skipped.
 #include <tainor/errors.h>
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -48,6 +50,15 @@ struct Window {
   }
 };
 
+// Counts the paints of the widgets it is installed on.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
 QProgressDialog* Progress(const QWidget& window) {
   return window.findChild<QProgressDialog*>(QStringLiteral("LongStepProgress"));
 }
@@ -78,7 +89,7 @@ class LongStepTest : public QObject {
   void windowAnswersWhileTheWorkRuns();
   void progressShowsForLongWorkOnly_data();
   void progressShowsForLongWorkOnly();
-  void userInputWaitsForTheStep();
+  void userInputIsRefusedDuringTheStep();
   void closeRequestWaitsForTheStep();
 };
 
@@ -126,21 +137,13 @@ void LongStepTest::windowAnswersWhileTheWorkRuns() {
   });
   beat.start(5);
   // A label changed before the step is painted while the work runs.
-  int paints = 0;
-  struct PaintCounter : QObject {
-    int* paints;
-    explicit PaintCounter(int* p) : paints(p) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint) ++*paints;
-      return false;
-    }
-  } counter(&paints);
+  PaintCounter counter;
   w.button->installEventFilter(&counter);
   w.button->setText(QStringLiteral("Изменено"));
   tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), std::ref(work));
   QVERIFY(ticks >= 20);
   QVERIFY(runningSeen);
-  QVERIFY(paints > 0);
+  QVERIFY(counter.paints > 0);
   QVERIFY(!tainor::LongStepRunning());
 }
 
@@ -161,7 +164,16 @@ void LongStepTest::progressShowsForLongWorkOnly() {
   QString label;
   QTimer::singleShot(tainor::kProgressDelayMs - 150,
                      [&] { seenBeforeDue = ProgressShown(w.window); });
-  QTimer::singleShot(tainor::kProgressDelayMs + 150, [&] {
+  PaintCounter counter;
+  QProgressBar* bar = nullptr;
+  QTimer watch;  // counts the busy bar's paints from the moment it is there
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (bar || !Progress(w.window)) return;
+    bar = Progress(w.window)->findChild<QProgressBar*>();
+    if (bar) bar->installEventFilter(&counter);
+  });
+  watch.start(5);
+  QTimer::singleShot(tainor::kProgressDelayMs + 250, [&] {
     seenAfterDue = ProgressShown(w.window);
     if (seenAfterDue) label = Progress(w.window)->labelText();
   });
@@ -169,16 +181,20 @@ void LongStepTest::progressShowsForLongWorkOnly() {
   tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), std::ref(work));
   QVERIFY(!seenBeforeDue);
   QCOMPARE(seenAfterDue, shown);
-  if (shown) QCOMPARE(label, QStringLiteral("Работа..."));
+  if (shown) {
+    QCOMPARE(label, QStringLiteral("Работа..."));
+    QVERIFY(counter.paints > 0);  // its busy bar moves
+  }
   QVERIFY(!ProgressShown(w.window));  // gone with the step
   QVERIFY(!QApplication::overrideCursor());
   QTest::qWait(tainor::kProgressDelayMs);  // and not shown later either
   QVERIFY(!ProgressShown(w.window));
 }
 
-// A click and typed keys given while the step runs reach the window only once the step is
-// done, in the order they were given, as they would had the handler done the work itself.
-void LongStepTest::userInputWaitsForTheStep() {
+// A click and typed keys given while the step runs are refused, as a modal box refuses
+// them: no handler starts meanwhile, nor afterwards; once the step is done the window takes
+// input again.
+void LongStepTest::userInputIsRefusedDuringTheStep() {
   SKIP_WITHOUT_X11();
   Window w;
   QVERIFY(QTest::qWaitForWindowExposed(&w.window));
@@ -188,25 +204,19 @@ void LongStepTest::userInputWaitsForTheStep() {
   QStringList arrived;
   QObject::connect(w.button, &QPushButton::clicked, [&] { arrived << QStringLiteral("click"); });
   QObject::connect(w.edit, &QLineEdit::textChanged, [&](const QString& t) { arrived << t; });
+  const QPoint at = w.button->mapToGlobal(w.button->rect().center());
   HeldWork work;
-  QStringList arrivedDuringStep;
   QTimer::singleShot(50, [&] {
-    const QPoint at = w.button->mapToGlobal(w.button->rect().center());
     Xdotool({"type", "--delay", "1", "ab"});
     Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
   });
-  QTimer::singleShot(500, [&] {
-    arrivedDuringStep = arrived;
-    work.released = true;
-  });
-  bool stepDone = false;
-  tainor::RunHandler([&] {
-    tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), std::ref(work));
-    stepDone = true;
-  });
-  QVERIFY(stepDone);
-  QCOMPARE(arrivedDuringStep, QStringList());
-  QTRY_COMPARE(arrived, QStringList({"a", "ab", "click"}));
+  QTimer::singleShot(500, [&] { work.released = true; });
+  tainor::RunHandler(
+      [&] { tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), std::ref(work)); });
+  QTest::qWait(300);
+  QCOMPARE(arrived, QStringList());
+  Xdotool({"click", "1"});
+  QTRY_COMPARE(arrived, QStringList({"click"}));
 }
 
 // The window manager's close request (Alt+F4 in openbox) waits for the step as well.

@@ -181,10 +181,8 @@ class Bench {
     Process(QStringLiteral("process: square"), column, 3);
     guitest::FileDialogAnswers::Answer(exported);
     Measure(QStringLiteral("export (square)"), column, [] { guitest::Click(Ui1().Button4); });
-    Measure(QStringLiteral("copy (square)"), column, [] {
-      Ui1().memo2->selectAll();
-      Ui1().memo2->copy();
-    });
+    Measure(QStringLiteral("select all (square)"), column, [] { Ui1().memo2->selectAll(); });
+    Measure(QStringLiteral("copy (square)"), column, [] { Ui1().memo2->copy(); });
     Measure(QStringLiteral("fetch at once"), column, [] { FetchCopy(); });
     Ui1().memo2->copy();
     QTest::qWait(1000);

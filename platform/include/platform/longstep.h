@@ -1,12 +1,12 @@
 // Long steps of a handler: work that can take longer than a window may stay unanswered (a
 // cipher over a long text, decoding a file, encoding and writing one) runs on a thread of
 // its own while the handler waits for it at that very step. Meanwhile the windows paint
-// and timers run, but no input reaches them: keys, the mouse and the window manager's
-// close requests wait and arrive once the step is done, exactly as if the handler had
-// done the work itself. So a handler keeps its steps, their order and their results, an
-// error of the work is raised at the step that failed, and no other handler starts in
-// between. Where the work takes longer than half a second, a small progress box over the
-// window says that it goes on.
+// and timers run, but they take no input: keys and the mouse are refused, as a modal box
+// refuses them, and the window manager's close requests wait until the step is done. So a
+// handler keeps its steps, their order and their results, an error of the work is raised
+// at the step that failed, and no other handler starts in between, as if the handler had
+// done the work itself. Where the work takes longer than half a second, a small progress
+// box over the window says that it goes on.
 //
 // The work must not touch a widget; it gets what it needs as values (a QString shares its
 // text, and a later change of the box's text makes a copy rather than changing it).
