@@ -54,15 +54,17 @@ void CipherStream::Finish(std::u16string& out) {
 
 namespace {
 
-// Decoded pieces on their way from the reading thread to the cipher, at most kDepth at a
-// time, so that memory stays bounded; and the reader's failure, if it fails. Used pieces
-// come back as spares, so that their memory is not given back and asked for again.
-class PieceQueue {
+// Pieces (decoded text or chunks of bytes) on their way from the reading thread to the
+// cipher, at most kDepth at a time, so that memory stays bounded; and the reader's failure,
+// if it fails. Used pieces come back as spares, so that their memory is not given back and
+// asked for again.
+template <typename Piece>
+class BoundedQueue {
  public:
   static constexpr std::size_t kDepth = 4;
 
   // False when the consumer has stopped: the reader ends.
-  bool Push(std::u16string& piece, bool last) {
+  bool Push(Piece& piece, bool last) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return pieces_.size() < kDepth || stopped_; });
     if (stopped_) return false;
@@ -77,7 +79,7 @@ class PieceQueue {
     changed_.notify_all();
   }
   // The next piece; rethrows the reader's failure once the pieces before it are taken.
-  std::pair<std::u16string, bool> Pop() {
+  std::pair<Piece, bool> Pop() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !pieces_.empty() || error_; });
     if (pieces_.empty()) std::rethrow_exception(error_);
@@ -86,7 +88,7 @@ class PieceQueue {
     changed_.notify_all();
     return piece;
   }
-  void GiveBack(std::u16string piece) {
+  void GiveBack(Piece piece) {
     std::lock_guard lock(mutex_);
     if (spares_.size() < kDepth) spares_.push_back(std::move(piece));
   }
@@ -97,24 +99,74 @@ class PieceQueue {
   }
 
  private:
-  std::u16string TakeSpare() {
+  Piece TakeSpare() {
     if (spares_.empty()) return {};
-    std::u16string spare = std::move(spares_.back());
+    Piece spare = std::move(spares_.back());
     spares_.pop_back();
-    spare.clear();
     return spare;
   }
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::pair<std::u16string, bool>> pieces_;
-  std::vector<std::u16string> spares_;
+  std::deque<std::pair<Piece, bool>> pieces_;
+  std::vector<Piece> spares_;
   std::exception_ptr error_;
   bool stopped_ = false;
 };
 
 bool Utf16(InputEncoding encoding) {
   return encoding == InputEncoding::Utf16LE || encoding == InputEncoding::Utf16BE;
+}
+
+// How many of an input's first bytes decide how it is read, and name a likely encoding.
+constexpr std::size_t kSniff = 4096;
+
+// UTF-16 whose zero bytes stand only at the places of one byte order's high bytes.
+std::optional<InputEncoding> ShownByZeros(std::string_view sniff) {
+  std::size_t zeros[2] = {0, 0};
+  for (std::size_t i = 0; i < sniff.size(); ++i) zeros[i % 2] += sniff[i] == '\0';
+  if (zeros[0] == 0 && zeros[1] != 0) return InputEncoding::Utf16LE;
+  if (zeros[1] == 0 && zeros[0] != 0) return InputEncoding::Utf16BE;
+  return std::nullopt;
+}
+
+bool Starts(std::string_view bytes, std::string_view mark) {
+  return bytes.substr(0, mark.size()) == mark;
+}
+
+// How an input is read, by --from and its first bytes: --from auto takes UTF-16 without a
+// mark where its zero bytes show it; everything else is the decoder's own rule.
+InputEncoding Chosen(InputEncoding from, std::string_view sniff) {
+  const bool byMark = from == InputEncoding::Auto || from == InputEncoding::Legacy;
+  if (byMark && Starts(sniff, "\xFF\xFE")) return InputEncoding::Utf16LE;
+  if (byMark && Starts(sniff, "\xFE\xFF")) return InputEncoding::Utf16BE;
+  if (from == InputEncoding::Auto && !Starts(sniff, "\xEF\xBB\xBF")) {
+    return ShownByZeros(sniff).value_or(InputEncoding::Auto);
+  }
+  return from;
+}
+
+// A malformed input's message: its name and the offset and, where the bytes look like
+// another encoding, the --from that would read them.
+std::string MalformedMessage(const std::string& name, std::uint64_t offset, std::string_view sniff,
+                             std::optional<unsigned char> bad) {
+  std::string message =
+      Format(_("%s: not valid UTF-8 text at byte %s"), {name, std::to_string(offset)});
+  if (const std::optional<InputEncoding> utf16 = ShownByZeros(sniff)) {
+    message +=
+        "; " + Format(_("it looks like UTF-16 without a byte-order mark: try %s"),
+                      {*utf16 == InputEncoding::Utf16LE ? "--from utf-16le" : "--from utf-16be"});
+  } else if (bad && (*bad >= 0xC0 || *bad == 0xA8 || *bad == 0xB8)) {
+    message += "; " + Format(_("it looks like the code page %s: try %s"),
+                             {textio::LegacyCodePageName(), "--from legacy"});
+  }
+  return message;
+}
+
+std::string OddUtf16Message(const std::string& name, std::uint64_t lastByte) {
+  return Format(
+      _("%s: UTF-16 text of an odd number of bytes: its last byte, at %s, is half a character"),
+      {name, std::to_string(lastByte)});
 }
 
 // Reads and decodes the inputs into pieces of the text, one piece a call. Each input's
@@ -125,8 +177,6 @@ bool Utf16(InputEncoding encoding) {
 // next call.
 class PieceMaker {
  public:
-  static constexpr std::size_t kSniff = 4096;
-
   PieceMaker(std::vector<Input>& inputs, const StreamOptions& options)
       : inputs_(inputs),
         options_(options),
@@ -171,24 +221,9 @@ class PieceMaker {
       if (n == 0) break;
       sniff_.append(buffer_.data(), n);
     }
-    encoding_ = options_.from;
-    const bool marked = sniff_.rfind("\xFF\xFE", 0) == 0 || sniff_.rfind("\xFE\xFF", 0) == 0;
-    if (marked && (encoding_ == InputEncoding::Auto || encoding_ == InputEncoding::Legacy)) {
-      encoding_ = sniff_[0] == '\xFF' ? InputEncoding::Utf16LE : InputEncoding::Utf16BE;
-    } else if (encoding_ == InputEncoding::Auto && sniff_.rfind("\xEF\xBB\xBF", 0) != 0) {
-      encoding_ = ShownByZeros().value_or(InputEncoding::Auto);
-    }
+    encoding_ = Chosen(options_.from, sniff_);
     decoder_.emplace(encoding_, inputs_[input_].name);
     Feed(sniff_, piece);
-  }
-
-  // UTF-16 whose zero bytes stand only at the places of one byte order's high bytes.
-  std::optional<InputEncoding> ShownByZeros() const {
-    std::size_t zeros[2] = {0, 0};
-    for (std::size_t i = 0; i < sniff_.size(); ++i) zeros[i % 2] += sniff_[i] == '\0';
-    if (zeros[0] == 0 && zeros[1] != 0) return InputEncoding::Utf16LE;
-    if (zeros[1] == 0 && zeros[0] != 0) return InputEncoding::Utf16BE;
-    return std::nullopt;
   }
 
   void Feed(std::string_view bytes, std::u16string& piece) {
@@ -218,9 +253,7 @@ class PieceMaker {
   void Finish(std::u16string& piece) {
     // A mark is two bytes: an odd count is half a character at the end.
     if (Utf16(encoding_) && fed_ % 2 != 0) {
-      throw Malformed{Format(
-          _("%s: UTF-16 text of an odd number of bytes: its last byte, at %s, is half a character"),
-          {inputs_[input_].name, std::to_string(fed_ - 1)})};
+      throw Malformed{OddUtf16Message(inputs_[input_].name, fed_ - 1)};
     }
     const std::size_t length = piece.size();
     try {
@@ -245,20 +278,8 @@ class PieceMaker {
     decoder_.reset();
   }
 
-  // The message names the input and the offset and, where the bytes look like another
-  // encoding, the --from that would read them.
   [[noreturn]] void Fail(std::uint64_t offset, std::optional<unsigned char> bad) const {
-    std::string message = Format(_("%s: not valid UTF-8 text at byte %s"),
-                                 {inputs_[input_].name, std::to_string(offset)});
-    if (const std::optional<InputEncoding> utf16 = ShownByZeros()) {
-      message +=
-          "; " + Format(_("it looks like UTF-16 without a byte-order mark: try %s"),
-                        {*utf16 == InputEncoding::Utf16LE ? "--from utf-16le" : "--from utf-16be"});
-    } else if (bad && (*bad >= 0xC0 || *bad == 0xA8 || *bad == 0xB8)) {
-      message += "; " + Format(_("it looks like the code page %s: try %s"),
-                               {textio::LegacyCodePageName(), "--from legacy"});
-    }
-    throw Malformed{message};
+    throw Malformed{MalformedMessage(inputs_[input_].name, offset, sniff_, bad)};
   }
 
   bool Pass(std::u16string& piece, bool flush) {
@@ -327,10 +348,239 @@ class PieceReader {
   }
 
   PieceMaker maker_;
-  PieceQueue queue_;
+  BoundedQueue<std::u16string> queue_;
   std::u16string spare_;
   std::thread thread_;
 };
+
+// A stretch of an input's bytes, cut where a worker can decode it on its own: between
+// whole characters, never after a CR (whose LF may follow) nor inside a surrogate pair.
+struct Chunk {
+  std::string bytes;
+  std::string name;  // the input's, for messages
+  // The decoder's: the input's own rule for its first chunk (its mark skipped), else the
+  // encoding it turned out to be, with that encoding's mark fed first so that a character
+  // U+FEFF at the chunk's start stays text.
+  InputEncoding encoding = InputEncoding::Auto;
+  std::string_view mark;
+  std::uint64_t offset = 0;                  // of bytes[0] in the input
+  std::shared_ptr<const std::string> sniff;  // the input's first bytes, for hints
+  // The text before ends in CR: a leading LF is its pair.
+  bool lfAfterCr = false;
+  // A surrogate pair may stand across two inputs of UTF-16: the first half is taken off the
+  // end of one chunk's text and put before the next one's, to be encoded with its second.
+  bool dropLastHalf = false;
+  char16_t halfBefore = 0;
+  std::string failure;  // the input ends malformed right after these bytes
+};
+
+// Cuts the inputs into chunks, one a call; the last call's chunk is marked last.
+class ChunkMaker {
+ public:
+  ChunkMaker(std::vector<Input>& inputs, const StreamOptions& options)
+      : inputs_(inputs),
+        options_(options),
+        size_(std::max<std::size_t>(options.pieceSize, 16)),
+        buffer_(std::max<std::size_t>(options.readSize, 1), '\0') {}
+
+  // True where every input can be cut so: the code page is the one the workers know.
+  static bool Possible(const StreamOptions& options) {
+    return options.from != InputEncoding::Legacy || textio::LegacyCodePageName() == "CP1251";
+  }
+
+  bool Next(Chunk& chunk) {
+    chunk.bytes.clear();
+    chunk.failure.clear();
+    if (input_ == inputs_.size()) return true;  // no inputs at all
+    if (!started_) Start();
+    while (!ended_ && carry_.size() < size_ + 4) {
+      const std::size_t n = inputs_[input_].read(buffer_.data(), buffer_.size());
+      if (n == 0) {
+        ended_ = true;
+      } else {
+        carry_.append(buffer_.data(), n);
+      }
+    }
+    chunk.name = inputs_[input_].name;
+    chunk.encoding = first_ ? encoding_ : road_;
+    chunk.mark = first_ ? std::string_view() : mark_;
+    chunk.offset = offset_;
+    chunk.sniff = sniff_;
+    chunk.lfAfterCr = endedInCr_;
+    bool last = false;
+    if (ended_) {
+      chunk.bytes.swap(carry_);
+      carry_.clear();
+      if (Utf16(road_) && (offset_ + chunk.bytes.size()) % 2 != 0) {
+        chunk.bytes.pop_back();  // half a character: the text stops before it
+        chunk.failure = OddUtf16Message(chunk.name, offset_ + chunk.bytes.size());
+        last = true;
+      }
+      started_ = false;
+      last = last || ++input_ == inputs_.size();
+    } else {
+      const std::size_t cut = Cut();
+      chunk.bytes.assign(carry_, 0, cut);
+      carry_.erase(0, cut);
+    }
+    offset_ += chunk.bytes.size();
+    NoteEnd(chunk.bytes);
+    chunk.dropLastHalf = false;
+    chunk.halfBefore = 0;
+    if (half_ != 0 && (last || !OnlyMark(chunk.bytes))) std::swap(chunk.halfBefore, half_);
+    if (!last && ended_ && Utf16(road_) && chunk.bytes.size() >= 2) {
+      const char16_t unit = UnitBefore(chunk.bytes, chunk.bytes.size());
+      if (unit >= 0xD800 && unit <= 0xDBFF) chunk.dropLastHalf = true, half_ = unit;
+    }
+    first_ = false;
+    return last;
+  }
+
+ private:
+  void Start() {
+    carry_.clear();
+    offset_ = 0;
+    ended_ = false;
+    first_ = true;
+    while (carry_.size() < kSniff) {
+      const std::size_t n =
+          inputs_[input_].read(buffer_.data(), std::min(buffer_.size(), kSniff - carry_.size()));
+      if (n == 0) break;
+      carry_.append(buffer_.data(), n);
+    }
+    sniff_ = std::make_shared<const std::string>(carry_);
+    encoding_ = Chosen(options_.from, carry_);
+    // What the decoder makes of it, for the chunks after the first.
+    if (Utf16(encoding_)) {
+      road_ = encoding_;
+    } else if (encoding_ == InputEncoding::Cp1251 ||
+               (encoding_ == InputEncoding::Legacy && !Starts(carry_, "\xEF\xBB\xBF"))) {
+      road_ = InputEncoding::Cp1251;
+    } else {
+      road_ = InputEncoding::Utf8;
+    }
+    mark_ = road_ == InputEncoding::Utf16LE   ? std::string_view("\xFF\xFE")
+            : road_ == InputEncoding::Utf16BE ? std::string_view("\xFE\xFF")
+            : road_ == InputEncoding::Utf8    ? std::string_view("\xEF\xBB\xBF")
+                                              : std::string_view();
+    started_ = true;
+  }
+
+  bool OnlyMark(std::string_view bytes) const {
+    return bytes.empty() ||
+           (first_ && (bytes == "\xFF\xFE" || bytes == "\xFE\xFF" || bytes == "\xEF\xBB\xBF"));
+  }
+
+  // The UTF-16 unit that ends at `at`.
+  char16_t UnitBefore(std::string_view bytes, std::size_t at) const {
+    const auto a = static_cast<unsigned char>(bytes[at - 2]);
+    const auto b = static_cast<unsigned char>(bytes[at - 1]);
+    return static_cast<char16_t>(road_ == InputEncoding::Utf16LE ? a | b << 8 : a << 8 | b);
+  }
+
+  // Where the carried bytes are cut: a few bytes from their end (so that the byte after the
+  // cut is there to look at), moved back to a character's start and before a CR.
+  std::size_t Cut() const {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(carry_[i]); };
+    std::size_t p = carry_.size() - 4;
+    if (road_ == InputEncoding::Utf8) {
+      for (int k = 0; k < 3 && p > 0 && (byte(p) & 0xC0) == 0x80; ++k) --p;
+      if (p > 0 && byte(p - 1) == '\r') --p;
+      return p;
+    }
+    if (road_ == InputEncoding::Cp1251) return p > 1 && byte(p - 1) == '\r' ? p - 1 : p;
+    if ((offset_ + p) % 2 != 0) --p;
+    if (p >= 4 && UnitBefore(carry_, p) >= 0xD800 && UnitBefore(carry_, p) <= 0xDBFF) p -= 2;
+    if (p >= 4 && UnitBefore(carry_, p) == u'\r') p -= 2;
+    return p;
+  }
+
+  // Whether the text so far ends in CR; a chunk that is only its input's mark adds nothing.
+  void NoteEnd(std::string_view bytes) {
+    if (OnlyMark(bytes)) return;
+    if (Utf16(road_)) {
+      if (bytes.size() >= 2) endedInCr_ = UnitBefore(bytes, bytes.size()) == u'\r';
+    } else {
+      endedInCr_ = bytes.back() == '\r';
+    }
+  }
+
+  std::vector<Input>& inputs_;
+  const StreamOptions& options_;
+  std::size_t size_;
+  std::string buffer_;
+  std::size_t input_ = 0;
+  bool started_ = false, ended_ = false, first_ = true;
+  std::string carry_;
+  std::uint64_t offset_ = 0;  // of carry_[0] in the input
+  std::shared_ptr<const std::string> sniff_;
+  InputEncoding encoding_ = InputEncoding::Auto, road_ = InputEncoding::Utf8;
+  std::string_view mark_;
+  bool endedInCr_ = false;
+  char16_t half_ = 0;  // the first half of a pair that the next input may complete
+};
+
+// The chunks, cut on a thread of their own.
+class ChunkReader {
+ public:
+  ChunkReader(std::vector<Input>& inputs, const StreamOptions& options)
+      : maker_(inputs, options), thread_([this] { Read(); }) {}
+  ~ChunkReader() {
+    queue_.Stop();
+    thread_.join();
+  }
+  ChunkReader(const ChunkReader&) = delete;
+  ChunkReader& operator=(const ChunkReader&) = delete;
+
+  std::pair<Chunk, bool> Pop() { return queue_.Pop(); }
+  void GiveBack(Chunk chunk) { queue_.GiveBack(std::move(chunk)); }
+
+ private:
+  void Read() {
+    try {
+      Chunk chunk;
+      for (bool last = false; !last;) {
+        last = maker_.Next(chunk);
+        if (!queue_.Push(chunk, last)) return;
+      }
+    } catch (...) {
+      queue_.Fail(std::current_exception());
+    }
+  }
+
+  ChunkMaker maker_;
+  BoundedQueue<Chunk> queue_;
+  std::thread thread_;  // last: it starts once the rest is there
+};
+
+// Decodes a chunk into `text`: everything before a malformed sequence, whose message goes
+// into `failure`.
+void Decode(const Chunk& chunk, std::u16string& text, std::string& failure) {
+  text.clear();
+  failure = chunk.failure;
+  TextDecoder decoder(chunk.encoding, chunk.name);
+  try {
+    decoder.Feed(chunk.mark, text);
+    decoder.Feed(chunk.bytes, text);
+    decoder.Finish(text);
+  } catch (const textio::MalformedText& error) {
+    // The bytes again, up to the bad sequence: every sequence before it is whole.
+    const std::size_t at = static_cast<std::size_t>(error.offset() - chunk.mark.size());
+    text.clear();
+    TextDecoder again(chunk.encoding, chunk.name);
+    try {
+      again.Feed(chunk.mark, text);
+      again.Feed(std::string_view(chunk.bytes).substr(0, at), text);
+      again.Finish(text);
+    } catch (const textio::MalformedText&) {
+    }
+    failure = MalformedMessage(
+        chunk.name, chunk.offset + at, *chunk.sniff,
+        at < chunk.bytes.size()
+            ? std::optional<unsigned char>(static_cast<unsigned char>(chunk.bytes[at]))
+            : std::nullopt);
+  }
+}
 
 // How many threads the cipher may use: the processors this process may run on, less the
 // reading thread, and a few at most.
@@ -348,9 +598,12 @@ std::size_t CipherThreads(const StreamOptions& options) {
 
 // One piece of the text on its way through the cipher and the encoding.
 struct Job {
+  Chunk chunk;  // bytes to decode first, on the road that decodes on the workers
+  bool decode = false;
   std::u16string text;
   std::u16string result;  // where the cipher writes when it cannot write over the text
   std::string bytes;
+  std::string failure;  // the text ends malformed after these bytes
   bool first = false;
   bool done = false;
   std::exception_ptr error;
@@ -359,6 +612,21 @@ struct Job {
 // Without a cipher the text is only encoded.
 void RunJob(const TextCipher* cipher, const StreamOptions& options, Job& job) {
   try {
+    if (job.decode) {
+      Decode(job.chunk, job.text, job.failure);
+      if (options.crlf) {
+        if (job.chunk.lfAfterCr && !job.text.empty() && job.text.front() == u'\n') {
+          job.text.erase(0, 1);
+        }
+        CrLfNormalizer normalizer;
+        job.result.clear();
+        normalizer.Feed(job.text, job.result);
+        normalizer.Finish(job.result);
+        job.text.swap(job.result);
+      }
+      if (job.chunk.dropLastHalf && job.failure.empty()) job.text.pop_back();
+      if (job.chunk.halfBefore != 0) job.text.insert(0, 1, job.chunk.halfBefore);
+    }
     std::u16string* text = &job.text;
     if (cipher == nullptr) {
     } else if (cipher->InPlace()) {
@@ -473,12 +741,30 @@ void StreamPieces(std::vector<Input>& inputs, const StreamOptions& options,
     pieces.readSize = std::min<std::size_t>(options.readSize, 1 << 15);
     pieces.pieceSize = std::min<std::size_t>(options.pieceSize, 1 << 15);
   }
-  PieceReader reader(inputs, pieces, threads > 1);
+  // With workers they decode too, each its own chunk of bytes; but the square's pairs stand
+  // at multiples of three characters of the whole text, which only decoding in order can tell.
+  const bool chunks = threads > 1 && ChunkMaker::Possible(options) &&
+                      !(cipher != nullptr && cipher->kind() == CipherKind::Square &&
+                        cipher->operation() == Operation::Decrypt);
+  std::optional<PieceReader> reader;
+  std::optional<ChunkReader> chunkReader;
+  if (chunks) {
+    chunkReader.emplace(inputs, options);
+  } else {
+    reader.emplace(inputs, pieces, threads > 1);
+  }
 
   auto finish = [&](Job& job) {
     if (workers) workers->Await(job);
     if (job.error) std::rethrow_exception(job.error);
     if (!job.bytes.empty()) write(job.bytes);
+    if (!job.failure.empty()) throw Error(std::string_view(job.failure));
+  };
+  auto drain = [&] {
+    while (!running.empty()) {
+      finish(*running.front());
+      running.pop_front();
+    }
   };
   auto start = [&](Job& job) {
     if (threads > 1 && !workers) workers = std::make_unique<Workers>(threads, cipher, options);
@@ -489,46 +775,64 @@ void StreamPieces(std::vector<Input>& inputs, const StreamOptions& options,
     }
   };
 
-  std::u16string held;  // the end of a piece that must wait for the next
   std::size_t next = 0;
   bool first = true;
-  for (bool last = false; !last;) {
-    std::pair<std::u16string, bool> popped;
-    try {
-      popped = reader.Pop();
-    } catch (...) {
-      // The reader failed: what was read before the failure is still written, in order.
-      const std::exception_ptr failure = std::current_exception();
-      while (!running.empty()) {
-        finish(*running.front());
-        running.pop_front();
-      }
-      std::rethrow_exception(failure);
-    }
-    auto& [piece, isLast] = popped;
-    last = isLast;
+  auto take = [&]() -> Job& {
     if (running.size() == jobs.size()) {
       finish(*running.front());
       running.pop_front();
     }
     Job& job = jobs[next];
     next = (next + 1) % jobs.size();
-    job.text.swap(held);
-    job.text += piece;
-    reader.GiveBack(std::move(piece));
-    const std::size_t end = last ? job.text.size() : PieceEnd(cipher, job.text);
-    held.assign(job.text, end);
-    job.text.resize(end);
     job.first = first;
     first = false;
     job.error = nullptr;
+    job.failure.clear();
+    return job;
+  };
+  // When the reader fails, what was read before the failure is still written, in order.
+  auto pop = [&](auto& from) {
+    try {
+      return from.Pop();
+    } catch (...) {
+      const std::exception_ptr failure = std::current_exception();
+      drain();
+      std::rethrow_exception(failure);
+    }
+  };
+
+  if (chunks) {
+    for (bool last = false; !last;) {
+      std::pair<Chunk, bool> popped = pop(*chunkReader);
+      last = popped.second;
+      Job& job = take();
+      std::swap(job.chunk, popped.first);
+      chunkReader->GiveBack(std::move(popped.first));
+      job.decode = true;
+      start(job);
+      running.push_back(&job);
+    }
+    drain();
+    return;
+  }
+
+  std::u16string held;  // the end of a piece that must wait for the next
+  for (bool last = false; !last;) {
+    std::pair<std::u16string, bool> popped = pop(*reader);
+    auto& [piece, isLast] = popped;
+    last = isLast;
+    Job& job = take();
+    job.decode = false;
+    job.text.swap(held);
+    job.text += piece;
+    reader->GiveBack(std::move(piece));
+    const std::size_t end = last ? job.text.size() : PieceEnd(cipher, job.text);
+    held.assign(job.text, end);
+    job.text.resize(end);
     start(job);
     running.push_back(&job);
   }
-  while (!running.empty()) {
-    finish(*running.front());
-    running.pop_front();
-  }
+  drain();
 }
 
 }  // namespace
