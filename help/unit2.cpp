@@ -1,6 +1,7 @@
 #include "unit2.h"
 
 #include "buildinfo.h"
+#include "platform/accessibility.h"
 #include "platform/events.h"
 #include "platform/forms.h"
 #include "platform/look.h"
@@ -14,6 +15,7 @@ TForm2::TForm2(QWidget* owner) : QWidget(owner), ui_(std::make_unique<Ui::TForm2
   ui_->Label2->setText(QString::fromUtf8(tainor::buildinfo::kAuthorName));
   ui_->Label5->setText(QString::fromUtf8(tainor::buildinfo::kSupervisorName));
   tainor::ApplyDesignedLook(this);
+  tainor::SetUpAccessibility(this);
   tainor::OnClick(ui_->Button1, [this] { Button1Click(); });
   tainor::SetFormBorder(this, tainor::TitleButtons::None);
 }

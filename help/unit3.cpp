@@ -1,6 +1,7 @@
 #include "unit3.h"
 
 #include "helptexts.h"
+#include "platform/accessibility.h"
 #include "platform/events.h"
 #include "platform/forms.h"
 #include "platform/look.h"
@@ -18,6 +19,7 @@ TForm3::TForm3(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::TF
     memos_[n]->setPlainText(tainor::help::HelpText(n + 1));
   }
   tainor::ApplyDesignedLook(this);
+  tainor::SetUpAccessibility(this);
 
   tainor::OnClick(ui_->TAINOR1, [this] { TAINOR1Click(); });
   tainor::OnClick(ui_->N4, [this] { N4Click(); });
@@ -43,6 +45,7 @@ void TForm3::ShowIntro() {
   for (QPlainTextEdit* memo : memos_) {
     if (memo != ui_->Memo1) memo->hide();
   }
+  ui_->Memo1->setFocus();
 }
 
 void TForm3::ShowTopic(QLabel* image, QPlainTextEdit* memo) {
@@ -54,6 +57,8 @@ void TForm3::ShowTopic(QLabel* image, QPlainTextEdit* memo) {
   for (QLabel* other : images_) {
     if (other != image) other->hide();
   }
+  // The keyboard, and a screen reader with it, goes to the text just chosen.
+  memo->setFocus();
 }
 
 void TForm3::TAINOR1Click() { ShowTopic(ui_->Image1, ui_->Memo2); }

@@ -1,5 +1,6 @@
 #include "unit4.h"
 
+#include "platform/accessibility.h"
 #include "platform/events.h"
 #include "platform/forms.h"
 #include "platform/look.h"
@@ -12,6 +13,7 @@ TForm4::TForm4(QWidget* owner) : QWidget(owner), ui_(std::make_unique<Ui::TForm4
   // uic drops a text that is only blanks, so the one-blank label gets it here.
   ui_->Label6->setText(QStringLiteral(" "));
   tainor::ApplyDesignedLook(this);
+  tainor::SetUpAccessibility(this);
   tainor::OnClick(ui_->Button1, [this] { Button1Click(); });
   tainor::SetFormBorder(this, tainor::TitleButtons::None);
 }

@@ -110,6 +110,9 @@ QString ErrorBoxText(const QString& message) {
 void ShowErrorBox(const QString& message) {
   // The application's title is the caption of every error box.
   ErrorBox box(ErrorBoxText(message), QApplication::activeWindow());
+  // A screen reader names the icon as the box's kind.
+  if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+    icon->setAccessibleName(QStringLiteral("Ошибка"));
   box.exec();
 }
 

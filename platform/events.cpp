@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QWidget>
 
 #include "platform/errorbox.h"
 
@@ -52,7 +53,18 @@ class KeyPressFilter : public QObject {
 
 void OnClick(QAbstractButton* button, std::function<void()> handler) {
   QObject::connect(button, &QAbstractButton::clicked, button,
-                   [handler = std::move(handler)] { RunHandler(handler); });
+                   [button, handler = std::move(handler)] {
+                     QWidget* window = button->window();
+                     const bool wasActive = window->isActiveWindow();
+                     RunHandler(handler);
+                     // A dialog that the handler showed (a file dialog, the error box)
+                     // may leave no window active when it closes (openbox does): the
+                     // keyboard comes back to the window and to the button.
+                     if (wasActive && window->isVisible() && !window->isActiveWindow()) {
+                       window->activateWindow();
+                       if (button->isVisible() && button->isEnabled()) button->setFocus();
+                     }
+                   });
 }
 
 void OnClick(QAction* item, std::function<void()> handler) {

@@ -1,5 +1,10 @@
 #include "platform/look.h"
 
+#include "platform/accessibility.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -75,9 +80,22 @@ QFont DesignedFont(QFont font) {
   return font;
 }
 
+QFont WindowFont() {
+  RegisterDesignFonts();
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(11);
+  return DesignedFont(font);
+}
+
 void ApplyDesignedLook(QWidget* form) {
   RegisterDesignFonts();
-  // The form first: children that name no size of their own inherit the form's.
+  // The form's font is set in full, so that every property of it reaches each control:
+  // a desktop's fonts (a platform theme, QApplication::setFont) give buttons, lists,
+  // boxes and menu bars fonts of their own, which only the properties set on a parent
+  // override. Children that name no size of their own inherit the form's.
+  QFont font = WindowFont();
+  font.setResolveMask(QFont::AllPropertiesResolved);
+  form->setFont(font);
   ApplyPixelSize(form);
   for (QWidget* widget : form->findChildren<QWidget*>()) {
     ApplyPixelSize(widget);
@@ -85,6 +103,9 @@ void ApplyDesignedLook(QWidget* form) {
   }
   // Popup menus are windows of their own and inherit no font.
   for (QMenu* menu : form->findChildren<QMenu*>()) menu->setFont(form->font());
+  // So is a list's popup.
+  for (QComboBox* list : form->findChildren<QComboBox*>())
+    list->view()->window()->setFont(list->font());
   // A picture box keeps its designed size; text labels fit their text.
   for (QLabel* label : form->findChildren<QLabel*>()) {
     if (label->pixmap().isNull()) label->adjustSize();
@@ -94,6 +115,7 @@ void ApplyDesignedLook(QWidget* form) {
 void SetCaption(QLabel* label, const QString& text) {
   label->setText(text);
   label->adjustSize();
+  UpdateDescriptions(label);
 }
 
 }  // namespace tainor

@@ -23,12 +23,7 @@ namespace tainor {
 
 namespace {
 
-void SetUpFonts(QApplication& app) {
-  RegisterDesignFonts();
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(11);
-  app.setFont(DesignedFont(font));
-}
+void SetUpFonts(QApplication& app) { app.setFont(WindowFont()); }
 
 // Qt's own dialogs, buttons and error texts speak the desktop's language, as the system's
 // dialogs do; the system's error texts follow the same locale.

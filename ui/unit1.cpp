@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/accessibility.h"
 #include "platform/events.h"
 #include "platform/forms.h"
 #include "platform/longstep.h"
@@ -62,6 +63,7 @@ TForm1::TForm1(QWidget* owner)
       SaveDialog1(tainor::FileDialog::Kind::Save, this) {
   ui->setupUi(this);
   tainor::ApplyDesignedLook(this);
+  tainor::SetUpAccessibility(this);
   tainor::SetFormBorder(this, tainor::TitleButtons::CloseAndMinimize);
 
   using tainor::OnClick;
@@ -104,6 +106,8 @@ void TForm1::ChooseOperation(tainor::Operation operation, const char* textProper
   for (QLabel* label : {ui->Label4, ui->Label6, ui->Label10, ui->Label16}) {
     tainor::SetCaption(label, label->property(textProperty).toString());
   }
+  // The keyboard goes on where the new panel starts, not on the menu bar.
+  ui->RadioButton1->setFocus();
 }
 
 void TForm1::N2Click() { ChooseOperation(tainor::Operation::Encrypt, "textEncrypt"); }

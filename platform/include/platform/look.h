@@ -20,13 +20,17 @@ void RegisterDesignFonts(const QString& wineFontFolder = QStringLiteral("/usr/sh
 // drawn a little narrower, to Tahoma's width; any other font as it is.
 QFont DesignedFont(QFont font);
 
-// For the form and every widget inside it: the dynamic property "fontPixelSize" (int)
-// sets the pixel size of its font, "red" (bool) makes its text red (disabled it stays
-// greyed); popup menus take the form's font; then every label without a picture takes
-// the size of its text.
+// The windows' font: "Tahoma", 11 px (DesignedFont).
+QFont WindowFont();
+
+// For the form and every widget inside it: the form's font is the window font, with every
+// property set, so that no desktop font setting reaches a control; the dynamic property
+// "fontPixelSize" (int) sets the pixel size of its font, "red" (bool) makes its text red (disabled
+// it stays greyed); popup menus take the form's font; then every label without a picture takes the
+// size of its text.
 void ApplyDesignedLook(QWidget* form);
 
-// Sets a label's text and sizes the label to it.
+// Sets a label's text and sizes the label to it; the controls it describes follow.
 void SetCaption(QLabel* label, const QString& text);
 
 }  // namespace tainor
