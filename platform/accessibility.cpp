@@ -267,12 +267,22 @@ QAccessibleInterface* Factory(const QString& /*className*/, QObject* object) {
   return nullptr;
 }
 
+// Qt asks the factory installed last first; its own one for widgets comes with the
+// QApplication, so this one is installed after it.
 void InstallFactory() {
   static const bool installed = [] {
     QAccessible::installFactory(Factory);
     return true;
   }();
   (void)installed;
+}
+
+// Qt makes a widget's interface while the widget is being built (every accessibility
+// event makes one, and it is kept), before its class and properties are known: the
+// one kept is dropped, and the next one asked for comes from the factory above.
+void ForgetInterface(QWidget* widget) {
+  if (QAccessibleInterface* kept = QAccessible::queryAccessibleInterface(widget))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(kept));
 }
 
 // The texts of the labels a control is described by, one after the other.
@@ -324,6 +334,11 @@ class PanelShowsControls : public QObject {
 
 void SetUpAccessibility(QWidget* form) {
   InstallFactory();
+  ForgetInterface(form);
+  for (QWidget* widget : form->findChildren<QWidget*>()) {
+    if (qobject_cast<QLabel*>(widget) || qobject_cast<QPlainTextEdit*>(widget))
+      ForgetInterface(widget);
+  }
   for (QPushButton* button : form->findChildren<QPushButton*>())
     button->installEventFilter(new ReturnPressesButton(button));
   for (QWidget* control : form->findChildren<QWidget*>()) {

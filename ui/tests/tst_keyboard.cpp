@@ -1,0 +1,301 @@
+// The windows as a keyboard user and a screen reader meet them: Return on the focused
+// button, where the focus goes after a menu choice, a dialog and a help topic, what the
+// accessible interfaces say (status texts, the radio buttons' explanations, the cipher
+// list's chosen item, the windows' roles) and the help texts read piece by piece.
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "application.h"
+#include "form1controls.h"
+#include "guitest.h"
+#include "platform/textbox.h"
+#include "unit1.h"
+#include "unit2.h"
+#include "unit3.h"
+#include "unit4.h"
+
+namespace {
+
+Form1Controls Ui1() { return Form1Controls(Form1); }
+
+void ChooseEncrypt() { guitest::ClickMenu(Ui1().MainMenu1, Ui1().N1->menuAction(), Ui1().N2); }
+
+QAccessibleInterface* Accessible(QObject* object) {
+  return QAccessible::queryAccessibleInterface(object);
+}
+
+// The help window's text boxes Memo1 to Memo13.
+QPlainTextEdit* HelpMemo(int n) {
+  return Form3->findChild<QPlainTextEdit*>(QStringLiteral("Memo%1").arg(n));
+}
+
+void ShowAndActivate(QWidget* window) {
+  window->show();
+  window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+}  // namespace
+
+class KeyboardTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void returnPressesTheFocusedButton_data();
+  void returnPressesTheFocusedButton();
+  void returnOnADisabledButtonDoesNothing();
+  void focusGoesToTheNewPanelAfterTheMenu();
+  void focusComesBackToTheButtonAfterItsDialog();
+  void focusGoesToTheHelpTextOfATopic();
+  void statusTextsAreNotifications_data();
+  void statusTextsAreNotifications();
+  void radioButtonsAreDescribedByTheirExplanations();
+  void chosenItemIsSelectedWhileTheListIsClosed();
+  void windowsHaveTheirRoles_data();
+  void windowsHaveTheirRoles();
+  void helpTextPieces_data();
+  void helpTextPieces();
+  void everyHelpTextReadsToItsEnd_data();
+  void everyHelpTextReadsToItsEnd();
+};
+
+void KeyboardTest::initTestCase() { tainor::SetUpApplication(*qApp); }
+
+void KeyboardTest::init() {
+  tainor::CreateForms();
+  ShowAndActivate(Form1);
+}
+
+void KeyboardTest::cleanup() { tainor::DestroyForms(); }
+
+void KeyboardTest::returnPressesTheFocusedButton_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QString>("window");
+  QTest::newRow("Return, На главную") << int(Qt::Key_Return) << QStringLiteral("Form1");
+  QTest::newRow("Enter, На главную") << int(Qt::Key_Enter) << QStringLiteral("Form1");
+  QTest::newRow("Return, Закрыть of the about window")
+      << int(Qt::Key_Return) << QStringLiteral("Form2");
+  QTest::newRow("Return, Закрыть of the usage window")
+      << int(Qt::Key_Return) << QStringLiteral("Form4");
+}
+
+// Return presses the focused button, in every window; no button is made a default one.
+void KeyboardTest::returnPressesTheFocusedButton() {
+  QFETCH(int, key);
+  QFETCH(QString, window);
+  if (window == QStringLiteral("Form1")) {
+    ChooseEncrypt();
+    Ui1().Button2->setFocus();
+    QTest::keyClick(Ui1().Button2, Qt::Key(key));
+    QVERIFY(Ui1().Panel1->isVisible());
+    QVERIFY(!Ui1().Panel2->isVisible());
+    QVERIFY(!Ui1().Button2->isDefault());
+    return;
+  }
+  QWidget* form = window == QStringLiteral("Form2") ? static_cast<QWidget*>(Form2) : Form4;
+  ShowAndActivate(form);
+  auto* close = form->findChild<QPushButton*>(QStringLiteral("Button1"));
+  close->setFocus();
+  QTest::keyClick(close, Qt::Key(key));
+  QVERIFY(!form->isVisible());
+  QVERIFY(!close->isDefault());
+}
+
+void KeyboardTest::returnOnADisabledButtonDoesNothing() {
+  ChooseEncrypt();
+  QVERIFY(!Ui1().Button1->isEnabled());
+  QTest::keyClick(Ui1().Button1, Qt::Key_Return);
+  QVERIFY(Ui1().Panel2->isVisible());
+  QVERIFY(!Ui1().Panel3->isVisible());
+}
+
+void KeyboardTest::focusGoesToTheNewPanelAfterTheMenu() {
+  ChooseEncrypt();
+  QTRY_COMPARE(QApplication::focusWidget(), Ui1().RadioButton1);
+}
+
+void KeyboardTest::focusComesBackToTheButtonAfterItsDialog() {
+  ChooseEncrypt();
+  guitest::ClickRadio(Ui1().RadioButton2);
+  guitest::FileDialogAnswers answers;
+  answers.Answer(std::nullopt);  // the user cancels the open dialog
+  Ui1().Button3->setFocus();
+  QTest::keyClick(Ui1().Button3, Qt::Key_Return);
+  QVERIFY(Ui1().Label15->isVisible());
+  QTRY_VERIFY(Form1->isActiveWindow());
+  QTRY_COMPARE(QApplication::focusWidget(), Ui1().Button3);
+}
+
+void KeyboardTest::focusGoesToTheHelpTextOfATopic() {
+  guitest::ClickMenu(Ui1().MainMenu1, Ui1().N5);
+  ShowAndActivate(Form3);
+  QTRY_COMPARE(QApplication::focusWidget(), HelpMemo(1));
+  auto* menu = Form3->findChild<QMenuBar*>();
+  auto* topic = Form3->findChild<QAction*>(QStringLiteral("N7"));  // Реализация алфавита
+  auto* section = Form3->findChild<QMenu*>(QStringLiteral("Jg1"));
+  guitest::ClickMenu(menu, section->menuAction(), topic);
+  QTRY_COMPARE(QApplication::focusWidget(), HelpMemo(9));
+}
+
+void KeyboardTest::statusTextsAreNotifications_data() {
+  QTest::addColumn<QString>("label");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("Готово!") << QStringLiteral("Label26") << QStringLiteral("Готово!");
+  QTest::newRow("Экспорт завершен")
+      << QStringLiteral("Label20") << QStringLiteral("Экспорт завершен");
+  QTest::newRow("Файл выбран") << QStringLiteral("Label14") << QStringLiteral("Файл выбран");
+  QTest::newRow("Выберите существующий файл!")
+      << QStringLiteral("Label15") << QStringLiteral("Выберите существующий файл!");
+}
+
+// A status text is a notification that says its text: Orca speaks one when it shows.
+void KeyboardTest::statusTextsAreNotifications() {
+  QFETCH(QString, label);
+  QFETCH(QString, text);
+  QAccessibleInterface* status = Accessible(Form1->findChild<QLabel*>(label));
+  QVERIFY(status);
+  QCOMPARE(status->role(), QAccessible::Notification);
+  QCOMPARE(status->text(QAccessible::Name), text);
+}
+
+void KeyboardTest::radioButtonsAreDescribedByTheirExplanations() {
+  ChooseEncrypt();
+  QCOMPARE(Accessible(Ui1().RadioButton1)->text(QAccessible::Description),
+           QStringLiteral("Выберите этот параметр, если вы хотите ввести шифруемую Вами "
+                          "информацию вручную. При нажатии кнопки \"Далее\" откроется окно "
+                          "для ввода Вашей информации."));
+  guitest::ClickMenu(Ui1().MainMenu1, Ui1().N1->menuAction(), Ui1().N3);
+  QCOMPARE(Accessible(Ui1().RadioButton2)->text(QAccessible::Description),
+           QStringLiteral("Выберите этот параметр, если вы хотите извлечь расшифруемую Вами "
+                          "информацию вручную. При нажатии строки \"Выберите файл\" "
+                          "откроется окно выбора файла. Информация будет извлечена и "
+                          "перенесена в программу."));
+}
+
+// The arrows on the closed list choose an item; it carries the selected state, and the
+// work reset leaves none selected.
+void KeyboardTest::chosenItemIsSelectedWhileTheListIsClosed() {
+  ChooseEncrypt();
+  guitest::ClickRadio(Ui1().RadioButton1);
+  guitest::Click(Ui1().Button1);
+  QComboBox* list = Ui1().ComboBox1;
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Down);
+  QTest::keyClick(list, Qt::Key_Down);
+  QCOMPARE(list->currentIndex(), 1);
+  const QModelIndexList selected = list->view()->selectionModel()->selectedIndexes();
+  QCOMPARE(selected.size(), 1);
+  QCOMPARE(selected.first().row(), 1);
+  guitest::Click(Ui1().Button5);  // Назад: the work reset
+  QVERIFY(list->view()->selectionModel()->selectedIndexes().isEmpty());
+}
+
+void KeyboardTest::windowsHaveTheirRoles_data() {
+  QTest::addColumn<QString>("window");
+  QTest::addColumn<int>("role");
+  QTest::newRow("main window") << QStringLiteral("Form1") << int(QAccessible::Window);
+  QTest::newRow("about window") << QStringLiteral("Form2") << int(QAccessible::Dialog);
+  QTest::newRow("help window") << QStringLiteral("Form3") << int(QAccessible::Window);
+  QTest::newRow("usage window") << QStringLiteral("Form4") << int(QAccessible::Dialog);
+}
+
+void KeyboardTest::windowsHaveTheirRoles() {
+  QFETCH(QString, window);
+  QFETCH(int, role);
+  QWidget* const forms[] = {Form1, Form2, Form3, Form4};
+  QWidget* form = forms[window.back().digitValue() - 1];
+  QCOMPARE(int(Accessible(form)->role()), role);
+  QCOMPARE(Accessible(form)->text(QAccessible::Name), form->windowTitle());
+}
+
+void KeyboardTest::helpTextPieces_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("boundary");
+  QTest::addColumn<int>("offset");
+  QTest::addColumn<QString>("piece");
+  QTest::addColumn<int>("start");
+  const int word = QAccessible::WordBoundary;
+  const int line = QAccessible::LineBoundary;
+  const int character = QAccessible::CharBoundary;
+  const QString abc = QStringLiteral("abc def");
+  QTest::newRow("word at the start") << abc << word << 0 << QStringLiteral("abc ") << 0;
+  QTest::newRow("word on its blank") << abc << word << 3 << QStringLiteral("abc ") << 0;
+  QTest::newRow("last word") << abc << word << 5 << QStringLiteral("def") << 4;
+  QTest::newRow("word at the end") << abc << word << 7 << QStringLiteral("def") << 4;
+  QTest::newRow("character at the end") << abc << character << 7 << QString() << 7;
+  QTest::newRow("last character") << abc << character << 6 << QStringLiteral("f") << 6;
+  const QString lines = QStringLiteral("ab\ncd");
+  QTest::newRow("first line") << lines << line << 1 << QStringLiteral("ab\n") << 0;
+  QTest::newRow("line at the end") << lines << line << 5 << QStringLiteral("cd") << 3;
+  QTest::newRow("accent with its letter")
+      << QStringLiteral("Атба\u0301ш") << character << 3 << QStringLiteral("а\u0301") << 3;
+}
+
+// The help texts' accessible text on a small fixture: each piece, the end included.
+void KeyboardTest::helpTextPieces() {
+  QFETCH(QString, text);
+  QFETCH(int, boundary);
+  QFETCH(int, offset);
+  QFETCH(QString, piece);
+  QFETCH(int, start);
+  QPlainTextEdit* memo = HelpMemo(2);
+  memo->setPlainText(text);
+  QAccessibleTextInterface* reader = Accessible(memo)->textInterface();
+  QVERIFY(reader);
+  int from = -1;
+  int to = -1;
+  QCOMPARE(reader->textAtOffset(offset, QAccessible::TextBoundaryType(boundary), &from, &to),
+           piece);
+  QCOMPARE(from, start);
+  QCOMPARE(to, start + int(piece.size()));
+}
+
+void KeyboardTest::everyHelpTextReadsToItsEnd_data() {
+  QTest::addColumn<int>("memo");
+  for (int n = 1; n <= 13; ++n) QTest::newRow(qPrintable(QStringLiteral("Memo%1").arg(n))) << n;
+}
+
+// Read piece after piece by character, word and line, every help text reaches its end,
+// and one attribute run covers its last character.
+void KeyboardTest::everyHelpTextReadsToItsEnd() {
+  QFETCH(int, memo);
+  QAccessibleTextInterface* reader = Accessible(HelpMemo(memo))->textInterface();
+  const QString whole = HelpMemo(memo)->toPlainText();
+  QCOMPARE(reader->characterCount(), int(whole.size()));
+  for (const auto boundary :
+       {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::LineBoundary}) {
+    QString read;
+    int offset = 0;
+    while (offset < whole.size()) {
+      int start = -1;
+      int end = -1;
+      const QString piece = reader->textAtOffset(offset, boundary, &start, &end);
+      QCOMPARE(start, offset);
+      QVERIFY2(end > offset, qPrintable(QStringLiteral("stuck at %1").arg(offset)));
+      read += piece;
+      offset = end;
+    }
+    QCOMPARE(read, whole);
+  }
+  int start = -1;
+  int end = -1;
+  reader->attributes(int(whole.size()) - 1, &start, &end);
+  QVERIFY(start <= whole.size() - 1 && end == whole.size());
+}
+
+GUITEST_MAIN(KeyboardTest)
+#include "tst_keyboard.moc"
