@@ -15,6 +15,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTimer>
 #include <QWidget>
 
 namespace tainor {
@@ -312,19 +313,43 @@ void TrackChosenItem(QComboBox* list) {
   });
 }
 
-// A panel that appears shows its controls with it; Qt tells only of the panel.
+// The first control of the form's visible panels that takes the keyboard, in tab order.
+QWidget* FirstControl(QWidget* form) {
+  QWidget* widget = form;
+  while ((widget = widget->nextInFocusChain()) != form) {
+    if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
+        !widget->isWindow() && widget->window() == form)
+      return widget;
+  }
+  return nullptr;
+}
+
+// A panel that appears shows its controls with it; Qt tells only of the panel. And when
+// panels change, the keyboard must not stay on a control that went with the panel before
+// (Qt leaves the focus nowhere then): once the handler has returned, it goes to the first
+// control of the panel shown.
 class PanelShowsControls : public QObject {
  public:
   using QObject::QObject;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* panel = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::Show && QAccessible::isActive()) {
-      for (QWidget* child : static_cast<QWidget*>(watched)->findChildren<QWidget*>()) {
+      for (QWidget* child : panel->findChildren<QWidget*>()) {
         if (!child->isVisible()) continue;
         QAccessibleEvent shown(child, QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&shown);
       }
+    }
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+      QPointer<QWidget> form = panel->window();
+      QTimer::singleShot(0, form, [form] {
+        if (!form || !form->isActiveWindow()) return;
+        const QWidget* focus = form->focusWidget();
+        if (focus && focus->isVisible()) return;
+        if (QWidget* first = FirstControl(form)) first->setFocus(Qt::TabFocusReason);
+      });
     }
     return false;
   }

@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/errorbox.h"
 
@@ -55,12 +57,13 @@ void OnClick(QAbstractButton* button, std::function<void()> handler) {
   QObject::connect(button, &QAbstractButton::clicked, button,
                    [button, handler = std::move(handler)] {
                      QWidget* window = button->window();
-                     const bool wasActive = window->isActiveWindow();
+                     const bool hadFocus = QGuiApplication::focusWindow() == window->windowHandle();
                      RunHandler(handler);
                      // A dialog that the handler showed (a file dialog, the error box)
-                     // may leave no window active when it closes (openbox does): the
-                     // keyboard comes back to the window and to the button.
-                     if (wasActive && window->isVisible() && !window->isActiveWindow()) {
+                     // may leave no window with the keyboard when it closes (openbox
+                     // does): the keyboard comes back to the window and to the button.
+                     if (hadFocus && window->isVisible() &&
+                         QGuiApplication::focusWindow() != window->windowHandle()) {
                        window->activateWindow();
                        if (button->isVisible() && button->isEnabled()) button->setFocus();
                      }
