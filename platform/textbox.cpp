@@ -47,7 +47,8 @@ TextBox::TextBox(QWidget* parent) : QAbstractScrollArea(parent) {
   InstallTextBoxAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
-  setAcceptDrops(true);
+  // Drops come through the viewport, as every event of a scroll area's contents.
+  viewport()->setAcceptDrops(true);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);

@@ -25,7 +25,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libbenchmark-dev
   clang-format clang libclang-rt-dev
-  openbox x11-utils xdotool dbus at-spi2-core python3 python3-pyatspi
+  openbox x11-utils xdotool xclip dbus at-spi2-core python3 python3-pyatspi
   orca speech-dispatcher weston qt6-wayland qt6ct
   appstream desktop-file-utils
   fonts-dejavu-core

@@ -1,11 +1,13 @@
 // The program's text box against QPlainTextEdit, in a box like the input box (282 x 113,
 // Tahoma 11 px, lines wrapped), on the same texts: 32 Ki, 1 Mi and 16 Mi characters in
-// 80-character lines, in one line of words (the square's output is one), and in one line
-// without a blank (a shift cipher's output: its blanks are enciphered too). Each step
-// ends with the box painted. QPlainTextEdit gets only the cases it finishes in seconds:
-// a line without a blank costs it about 90 s a step at 1 Mi characters.
+// 80-character lines, in one line of words (the square's output is one), in one line
+// without a blank (a shift cipher's output: its blanks are enciphered too), and in lines
+// of Hebrew and Arabic, and of emoji sequences (families joined by ZWJ, flags, skin
+// tones). Each step ends with the box painted; a width change is two (narrower, wider).
+// QPlainTextEdit gets only the cases it finishes in seconds: a line without a blank costs it about
+// 90 s a step at 1 Mi characters.
 //
-//   build/release/ui/platform/bench/tainor_textbox_bench --benchmark_min_time=0.2
+//   build/release/platform/bench/tainor_textbox_bench --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,12 +23,18 @@
 
 namespace {
 
-enum Shape { kLines, kOneLine, kNoBlank };
-const char* const kShapeNames[] = {"lines", "one-line", "no-blank"};
+enum Shape { kLines, kOneLine, kNoBlank, kRightToLeft, kEmoji };
+const char* const kShapeNames[] = {"lines", "one-line", "no-blank", "right-to-left", "emoji"};
 
 QString MakeText(qsizetype size, Shape shape) {
   const QString words =
-      QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю. ");
+      shape == kRightToLeft
+          ? QStringLiteral("שלום עולם, מה שלומך היום? مرحبا بالعالم كيف حالك اليوم. ")
+      : shape == kEmoji
+          ? QString::fromUtf16(
+                u"Семья 👨‍👩‍👧, флаг "
+                u"🇺🇦 и 👍🏽: ура. ")
+          : QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю. ");
   QString text;
   text.reserve(size + words.size());
   qsizetype lineStart = 0;
@@ -37,7 +45,7 @@ QString MakeText(qsizetype size, Shape shape) {
       continue;
     }
     for (const QChar c : words) {
-      if (shape == kLines && text.size() - lineStart >= 78 && c == u' ') {
+      if (shape != kOneLine && text.size() - lineStart >= 78 && c == u' ') {
         text.append(u"\r\n");
         lineStart = text.size();
         continue;
@@ -46,6 +54,7 @@ QString MakeText(qsizetype size, Shape shape) {
     }
   }
   text.truncate(size);
+  if (text.back().isHighSurrogate()) text.back() = u'.';
   return text;
 }
 
@@ -159,6 +168,46 @@ void PageUp(benchmark::State& state, Box& box, const QString&) {
   }
 }
 
+// A new text, then straight to its end: the whole text laid out at once, where setting
+// alone lays out the lines on screen and leaves the rest to idle time.
+void SetThenCtrlEnd(benchmark::State& state, Box& box, const QString& text) {
+  for (auto _ : state) {
+    box.set(text);
+    box.key(Qt::Key_End, Qt::ControlModifier);
+    box.paint();
+    state.PauseTiming();
+    box.set(QString());
+    box.paint();
+    state.ResumeTiming();
+  }
+}
+
+// A new width seen at the end of the text: every line before it wraps anew.
+void WidthChangeAtTheEnd(benchmark::State& state, Box& box, const QString&) {
+  QWidget* w = box.widget();
+  box.key(Qt::Key_End, Qt::ControlModifier);
+  box.paint();
+  for (auto _ : state) {
+    w->resize(250, 113);
+    box.paint();
+    state.PauseTiming();
+    w->resize(282, 113);
+    box.paint();
+    state.ResumeTiming();
+  }
+}
+
+// The box made narrower and wide again, each painted: every line wraps anew.
+void WidthChange(benchmark::State& state, Box& box, const QString&) {
+  QWidget* w = box.widget();
+  for (auto _ : state) {
+    w->resize(250, 113);
+    box.paint();
+    w->resize(282, 113);
+    box.paint();
+  }
+}
+
 void SelectAllAndCopy(benchmark::State& state, Box& box, const QString&) {
   for (auto _ : state) {
     box.key(Qt::Key_A, Qt::ControlModifier);
@@ -182,13 +231,16 @@ void Register() {
                {"Backspace", Backspace, true},
                {"CtrlEnd", CtrlEnd, true},
                {"PageUp", PageUp, true},
-               {"SelectAllAndCopy", SelectAllAndCopy, true}};
+               {"SelectAllAndCopy", SelectAllAndCopy, true},
+               {"WidthChangeTwice", WidthChange, true},
+               {"SetThenCtrlEnd", SetThenCtrlEnd, false},
+               {"WidthChangeAtTheEnd", WidthChangeAtTheEnd, true}};
   const struct {
     const char* name;
     qsizetype size;
   } sizes[] = {{"32Ki", 32 * 1024}, {"1Mi", 1024 * 1024}, {"16Mi", 16 * 1024 * 1024}};
   for (const auto& size : sizes) {
-    for (const Shape shape : {kLines, kOneLine, kNoBlank}) {
+    for (const Shape shape : {kLines, kOneLine, kNoBlank, kRightToLeft, kEmoji}) {
       for (const bool ours : {true, false}) {
         // What QPlainTextEdit cannot finish in seconds a step.
         if (!ours && shape == kNoBlank && size.size > 32 * 1024) continue;

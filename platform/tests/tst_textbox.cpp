@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QLibraryInfo>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTranslator>
@@ -95,10 +96,14 @@ class TextBoxTest : public QObject {
   void pageKeysAndScrollBar();
   void mouseSelects();
   void dragPastTheBottomScrolls();
+  void dropFromAnotherProgram();
   void contextMenu();
   void contextMenuSpeaksTheDesktopsLanguage();
   void inputMethodCommits();
   void accessibleText();
+  void accessibleBoundariesEverywhere_data();
+  void accessibleBoundariesEverywhere();
+  void accessibleEditing();
 };
 
 void TextBoxTest::editingKeys_data() {
@@ -417,6 +422,35 @@ void TextBoxTest::dragPastTheBottomScrolls() {
   QCOMPARE(b.box.firstVisibleLine(), top);  // released: the scrolling stops
 }
 
+// Text dropped from another program goes in where it is dropped, its lines with CR LF, as
+// one change and one undo step; the read-only box takes none.
+void TextBoxTest::dropFromAnotherProgram() {
+  Box b(20);
+  b.box.setText(QStringLiteral("alpha beta"));
+  QSignalSpy changes(&b.box, &tainor::TextBox::textChanged);
+  const double advance = QFontMetricsF(b.box.font()).horizontalAdvance(QLatin1Char('a'));
+  const QPoint at(4 + qRound(6 * advance), 8);
+  QMimeData data;
+  data.setText(QStringLiteral("x\ny "));
+  const auto drop = [&] {
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(b.box.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(b.box.viewport(), &move);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(b.box.viewport(), &dropped);
+    return dropped.isAccepted();
+  };
+  QVERIFY(drop());
+  QCOMPARE(b.box.text(), QStringLiteral("alpha x\r\ny beta"));
+  QCOMPARE(changes.count(), 1);
+  Press(&b.box, "Ctrl+Z");
+  QCOMPARE(b.box.text(), QStringLiteral("alpha beta"));
+  b.box.setReadOnly(true);
+  QVERIFY(!drop());
+  QCOMPARE(b.box.text(), QStringLiteral("alpha beta"));
+}
+
 void TextBoxTest::contextMenu() {
   Box b;
   b.box.setText(QStringLiteral("abc def"));
@@ -521,6 +555,77 @@ void TextBoxTest::accessibleText() {
   QVERIFY(text->characterRect(5).left() > c.left());
   QVERIFY(accessible->state().multiLine);
   QVERIFY(accessible->state().editable);
+}
+
+void TextBoxTest::accessibleBoundariesEverywhere_data() {
+  QTest::addColumn<int>("type");
+  QTest::newRow("characters") << int(QAccessible::CharBoundary);
+  QTest::newRow("words") << int(QAccessible::WordBoundary);
+  QTest::newRow("sentences") << int(QAccessible::SentenceBoundary);
+  QTest::newRow("paragraphs") << int(QAccessible::ParagraphBoundary);
+  QTest::newRow("lines") << int(QAccessible::LineBoundary);
+  QTest::newRow("no boundary") << int(QAccessible::NoBoundary);
+}
+
+// Every offset, the end included, gives the piece at, before and after it; walking on
+// piece by piece from the start reaches the end and reads every character once; one run
+// of attributes covers the whole text.
+void TextBoxTest::accessibleBoundariesEverywhere() {
+  QFETCH(int, type);
+  const auto boundary = static_cast<QAccessible::TextBoundaryType>(type);
+  Box b(8);
+  const QString text = QStringLiteral("abc def. Ghi, jkl\r\n\r\nmno pqr stu vwx yz");
+  b.box.setText(text);
+  QAccessibleTextInterface* a = QAccessible::queryAccessibleInterface(&b.box)->textInterface();
+  const int n = static_cast<int>(text.size());
+  for (int offset = 0; offset <= n; ++offset) {
+    int start = -1;
+    int end = -1;
+    const QString at = a->textAtOffset(offset, boundary, &start, &end);
+    QVERIFY(0 <= start && start <= end && end <= n);
+    QCOMPARE(at, text.mid(start, end - start));
+    QVERIFY2(
+        offset == n || (start <= offset && offset < end) || boundary == QAccessible::NoBoundary,
+        qPrintable(QStringLiteral("%1: %2..%3").arg(offset).arg(start).arg(end)));
+    const QString before = a->textBeforeOffset(offset, boundary, &start, &end);
+    QCOMPARE(before, text.mid(start, end - start));
+    QVERIFY(end <= std::max(offset, 0));
+    const QString after = a->textAfterOffset(offset, boundary, &start, &end);
+    QCOMPARE(after, text.mid(start, end - start));
+    QVERIFY(start >= std::min(offset, n));
+    a->attributes(offset, &start, &end);
+    QCOMPARE(start, 0);
+    QCOMPARE(end, n);
+  }
+  QString read;
+  int start = 0;
+  int end = 0;
+  read = a->textAtOffset(0, boundary, &start, &end);
+  for (int steps = 0; end < n && steps <= n; ++steps)
+    read += a->textAfterOffset(start, boundary, &start, &end);
+  QCOMPARE(read, text);
+}
+
+// A screen reader edits through the editable text, each edit one change and one undo step.
+// (What it hears of changes, caret moves and selections is checked through AT-SPI by the
+// desktop test: events are sent only where a screen reader listens.)
+void TextBoxTest::accessibleEditing() {
+  Box b;
+  b.box.setText(QStringLiteral("a"));
+  QSignalSpy changes(&b.box, &tainor::TextBox::textChanged);
+  QAccessibleEditableTextInterface* edit =
+      QAccessible::queryAccessibleInterface(&b.box)->editableTextInterface();
+  QVERIFY(edit);
+  edit->insertText(0, QStringLiteral("x"));
+  edit->replaceText(0, 1, QStringLiteral("yz"));
+  edit->deleteText(1, 2);
+  QCOMPARE(b.box.text(), QStringLiteral("ya"));
+  QCOMPARE(changes.count(), 3);
+  Press(&b.box, "Ctrl+Z");
+  QCOMPARE(b.box.text(), QStringLiteral("yza"));
+  b.box.setReadOnly(true);
+  edit->insertText(0, QStringLiteral("x"));
+  QCOMPARE(b.box.text(), QStringLiteral("yza"));
 }
 
 static guitest::Offscreen offscreen;

@@ -309,6 +309,7 @@ def test(pyatspi, tree_file):
     check(desktop.enabled(desktop.find(main, "push button", "Обработать")),
           "a typed key enables Обработать")
     screenshot("4-key-box-after-delete")
+    text_box_on_the_desktop(desktop, pyatspi, memo)
 
     # Every control of the four windows has a name a screen reader can say.
     frames = {caption: desktop.frame(caption)
@@ -343,6 +344,79 @@ def test(pyatspi, tree_file):
     if tree_file:
         with open(tree_file, "w", encoding="utf-8") as out:
             out.write("\n".join(tree_lines(desktop, desktop.application())) + "\n")
+
+
+def pump(seconds):
+    """Lets AT-SPI's events arrive for a while."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.02)
+
+
+def primary_selection():
+    return subprocess.run(["xclip", "-o", "-selection", "primary"], capture_output=True,
+                          text=True, encoding="utf-8", stdin=subprocess.DEVNULL,
+                          timeout=5).stdout
+
+
+def text_box_on_the_desktop(desktop, pyatspi, memo):
+    """The input box as a screen reader and the X selections meet it: the text, caret and
+    selection events of typing, deleting and selecting; every boundary answered at the
+    end of the text at once; attributes that cover the text; the visual line at an
+    offset; PRIMARY from a selection made with the keyboard. (Drag-and-drop is left to
+    the box's own tests: xdotool's pointer does not carry an XDND drag here, not even
+    between Qt's own boxes.)"""
+    text = memo.queryText()
+    heard = []
+
+    def listen(event):
+        if event.source.name == memo.name and event.source.getRoleName() == "text":
+            heard.append((event.type, event.detail1, str(event.any_data or "")))
+
+    kinds = ("object:text-changed", "object:text-caret-moved", "object:text-selection-changed")
+    for kind in kinds:
+        pyatspi.Registry.registerEventListener(listen, kind)
+    try:
+        click_at(*desktop.centre(memo))
+        xdotool("key", "--delay", "20", "ctrl+End")
+        xdotool("type", "--delay", "20", "de")
+        xdotool("key", "--delay", "20", "BackSpace", "ctrl+a")
+        wait_for("the input box to read abcd", lambda: text.getText(0, -1) == "abcd", 5)
+        pump(1.0)
+    finally:
+        for kind in kinds:
+            pyatspi.Registry.deregisterEventListener(listen, kind)
+    types = [kind for kind, _, _ in heard]
+    for expected in ("object:text-changed:insert", "object:text-changed:delete",
+                     "object:text-caret-moved", "object:text-selection-changed"):
+        check(expected in types, "a screen reader hears %s from the input box: %s"
+              % (expected, heard))
+    check(("object:text-caret-moved", 4, "") in heard or
+          any(kind == "object:text-caret-moved" and offset == 4 for kind, offset, _ in heard),
+          "the caret's move after Backspace is heard: %s" % heard)
+    check(wait_for("PRIMARY", lambda: primary_selection() == "abcd", 5),
+          "a selection made with Ctrl+A is the PRIMARY selection")
+
+    # Every boundary at the end of the text answers at once (no endless loop).
+    count = text.characterCount
+    for boundary in (pyatspi.TEXT_BOUNDARY_CHAR, pyatspi.TEXT_BOUNDARY_WORD_START,
+                     pyatspi.TEXT_BOUNDARY_WORD_END, pyatspi.TEXT_BOUNDARY_SENTENCE_START,
+                     pyatspi.TEXT_BOUNDARY_LINE_START, pyatspi.TEXT_BOUNDARY_LINE_END):
+        started = time.monotonic()
+        text.getTextAtOffset(count, boundary)
+        text.getTextBeforeOffset(count, boundary)
+        text.getTextAfterOffset(count, boundary)
+        check(time.monotonic() - started < 2, "boundary %s at the end answers at once" % boundary)
+    line = text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)
+    check(line[0] == "abcd", "the line at the start is the visual line: %r" % (line,))
+    run_end = text.getAttributeRun(count - 1, False)[2]
+    check(run_end == count, "the attributes' run reaches the end: %s of %s" % (run_end, count))
+
+    screenshot("5-input-box-selected")
 
 
 def stop(processes):
