@@ -64,20 +64,29 @@ struct TextLayout::Metrics {
     advance[c] = zeroWidth ? 0.0f : static_cast<float>(fm.horizontalAdvance(ch));
     return advance[c];
   }
+  // Characters beyond the first 64 Ki (emoji, historic scripts): a small table of the
+  // last ones met, in front of the measuring.
   float OfPair(char16_t high, char16_t low) {
     const char32_t code = QChar::surrogateToUcs4(high, low);
-    auto it = pairs.constFind(code);
-    if (it != pairs.constEnd()) return *it;
-    const QChar units[2] = {QChar(high), QChar(low)};
-    const float a = static_cast<float>(fm.horizontalAdvance(QString(units, 2)));
-    pairs.insert(code, a);
-    return a;
+    Pair& slot = pairs[code % pairs.size()];
+    if (slot.code == code) return slot.advance;
+    return MeasurePair(code);
+  }
+  [[gnu::noinline]] float MeasurePair(char32_t code) {
+    Pair& slot = pairs[code % pairs.size()];
+    const char32_t units[1] = {code};
+    slot = {code, static_cast<float>(fm.horizontalAdvance(QString::fromUcs4(units, 1)))};
+    return slot.advance;
   }
   double NextTab(double x) const { return (std::floor(x / tabStop) + 1) * tabStop; }
 
   QFontMetricsF fm;
   std::array<float, 0x10000> advance;
-  QHash<char32_t, float> pairs;
+  struct Pair {
+    char32_t code = 0;
+    float advance = 0;
+  };
+  std::array<Pair, 4096> pairs{};
   int lineHeight;
   double ascent;
   double tabStop;

@@ -89,6 +89,7 @@ class TextBoxTest : public QObject {
   void surrogatePairsStayWhole();
   void endOfAWrappedLine();
   void editsKeepTheLayout();
+  void longTextIsLaidOutInSlices();
   void copyGivesLinesWithLf();
   void pasteMakesLinesWithCrLf();
   void everyEditIsOneChange();
@@ -305,6 +306,23 @@ void TextBoxTest::editsKeepTheLayout() {
   }
   b.box.resize(b.box.width() + 30, b.box.height());  // a new width lays out again
   QCOMPARE(b.box.layout().lineStarts(), FreshLineStarts(b.box));
+}
+
+// A long text shows its first lines at once; the rest is laid out in idle time, the scroll
+// bar settling as it goes, and an edit meanwhile leaves the layout right.
+void TextBoxTest::longTextIsLaidOutInSlices() {
+  Box b(30);
+  QString text;
+  while (text.size() < 4 * 1024 * 1024) text += QStringLiteral("the quick brown fox jumps ");
+  b.box.setText(text);
+  QVERIFY(!b.box.layout().isComplete());
+  QVERIFY(b.box.layout().knownLineCount() < 100);
+  QScrollBar* bar = b.box.verticalScrollBar();
+  QVERIFY(bar->maximum() > 100000);  // a guess from the lines known
+  Press(&b.box, "Ctrl+Home 'x'");
+  QTRY_VERIFY_WITH_TIMEOUT(b.box.layout().isComplete(), 20000);
+  QCOMPARE(b.box.layout().lineStarts(), FreshLineStarts(b.box));
+  QCOMPARE(bar->maximum(), b.box.lineCount() - 5);
 }
 
 // Other programs get the lines with LF, as the desktop's programs write them; nothing else

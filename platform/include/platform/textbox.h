@@ -40,9 +40,6 @@ class TextBox : public QAbstractScrollArea {
   Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
 
  public:
-  // Up to 64 Mi characters.
-  static constexpr qsizetype kCapacity = 64 * 1024 * 1024;
-
   explicit TextBox(QWidget* parent = nullptr);
   ~TextBox() override;
 
