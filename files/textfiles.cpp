@@ -118,7 +118,7 @@ TextFileLoad::TextFileLoad(const QString& path) {
     const std::uint64_t most =
         head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF") ? size / 2 : size;
     state_->text.reserve(static_cast<qsizetype>(
-        std::min<std::uint64_t>(most + most / 64 + 16, static_cast<std::uint64_t>(kMemoCapacity))));
+        std::min<std::uint64_t>(most + most / 8 + 16, static_cast<std::uint64_t>(kMemoCapacity))));
     state_->bytes.resize(std::size_t{1} << 20);
   });
 }
