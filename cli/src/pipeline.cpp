@@ -380,7 +380,8 @@ class ChunkMaker {
   ChunkMaker(std::vector<Input>& inputs, const StreamOptions& options)
       : inputs_(inputs),
         options_(options),
-        size_(std::max<std::size_t>(options.pieceSize, 16)),
+        // Bytes a chunk, for about as many characters as a piece: half, for two-byte letters.
+        size_(std::max<std::size_t>(options.pieceSize / 2, 16)),
         buffer_(std::max<std::size_t>(options.readSize, 1), '\0') {}
 
   // True where every input can be cut so: the code page is the one the workers know.
@@ -394,7 +395,8 @@ class ChunkMaker {
     if (input_ == inputs_.size()) return true;  // no inputs at all
     if (!started_) Start();
     while (!ended_ && carry_.size() < size_ + 4) {
-      const std::size_t n = inputs_[input_].read(buffer_.data(), buffer_.size());
+      const std::size_t n =
+          inputs_[input_].read(buffer_.data(), std::min(buffer_.size(), size_ + 4 - carry_.size()));
       if (n == 0) {
         ended_ = true;
       } else {
