@@ -201,9 +201,19 @@ bool IsOurNewFileName(std::string_view name) {
   return false;
 }
 
+// The new text gathered for a write in place ("new-" and eight letters); the copies of
+// former texts ("former-") are never removed but by the write they belong to.
+bool IsGatheredTextName(std::string_view name) {
+  if (!name.starts_with("new-") || name.size() != 12) return false;
+  for (const char c : name.substr(4)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
 // Our new files in the folder that nobody holds locked and that were not written to in
 // the last seconds (a writer locks its file right after making it) are left by a crash.
-void RemoveStrays(int folder) {
+void RemoveStrays(int folder, bool (*ours)(std::string_view) = IsOurNewFileName) {
   const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
   DIR* dir = ::fdopendir(listing);
@@ -213,7 +223,7 @@ void RemoveStrays(int folder) {
   }
   const std::time_t now = std::time(nullptr);
   while (const dirent* entry = ::readdir(dir)) {
-    if (!IsOurNewFileName(entry->d_name)) continue;
+    if (!ours(entry->d_name)) continue;
     const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat status {};
@@ -567,6 +577,7 @@ void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) 
     refuse(error);
   }
   cache_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (cache_ >= 0) RemoveStrays(cache_, IsGatheredTextName);
   int copy = CreateIn(folder, "former-", copy_);
   if (copy >= 0 && cache_ >= 0) copySlot_ = TakeSlot(cache_, copy_.substr(folder.size() + 1));
   if (copy < 0) {
@@ -604,6 +615,7 @@ void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) 
     staging_.clear();
     refuse(error);
   }
+  ::flock(fd_, LOCK_EX | LOCK_NB);  // live: not a stray for another write in place
   if (cache_ >= 0) stagingSlot_ = TakeSlot(cache_, staging_.substr(folder.size() + 1));
 }
 

@@ -398,6 +398,22 @@ TEST(SafeWriter, RemovesStraysOfCrashes) {
   ::waitpid(holder, nullptr, 0);
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{".tainor-live0001", ".tainor-short",
                                                       "notes.txt", "result.txt"}));
+
+  // Writing in place, the new text gathered by a crashed write goes too; a copy of a former
+  // text stays (it may be all that is left of it).
+  TempFolder cache;
+  fs::create_directory(cache.File("tainor"));
+  for (const char* name : {"new-abcd1234", "former-abcd1234"}) {
+    WriteFile(cache.File("tainor/") + name, "left");
+    const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+    ::utimensat(AT_FDCWD, cache.File(std::string("tainor/") + name).c_str(), old, 0);
+  }
+  ASSERT_EQ(::link(folder.File("result.txt").c_str(), folder.File("second.txt").c_str()), 0);
+  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  Save(folder.File("result.txt"), "in place");
+  ::unsetenv("XDG_CACHE_HOME");
+  EXPECT_EQ(ReadFile(folder.File("second.txt")), "in place");
+  EXPECT_EQ(cache.Names("tainor"), std::vector<std::string>{"former-abcd1234"});
 }
 
 // ---- a file system of its own
@@ -405,7 +421,8 @@ TEST(SafeWriter, RemovesStraysOfCrashes) {
 // An ext4 image mounted on a loop device, for the tests that cut its power or fill it.
 class LoopMount {
  public:
-  LoopMount() {
+  // ext2 has no way to reserve room ahead (fallocate), ext4 has.
+  explicit LoopMount(const char* type = "ext4") {
     if (::geteuid() != 0) {
       skip_ = "needs root to mount a file system";
       return;
@@ -415,8 +432,8 @@ class LoopMount {
       return;
     }
     fs::create_directory(path());
-    if (!Run("truncate -s 16M " + image() + " && mkfs.ext4 -q " + image())) {
-      skip_ = "cannot make an ext4 image";
+    if (!Run("truncate -s 16M " + image() + " && mkfs." + type + " -q " + image())) {
+      skip_ = std::string("cannot make an ") + type + " image";
     } else if (!Mount()) {
       skip_ = "cannot mount a loop device here";
     }
@@ -476,6 +493,29 @@ TEST(SafeWriter, InPlaceOnAFullDiskKeepsTheFormerText) {
   const std::string now = ReadFile(target);
   EXPECT_TRUE(now == former) << now.size() << " bytes, " << former.size() << " before";
   EXPECT_EQ(cache.Names("tainor"), std::vector<std::string>{});
+}
+
+// Where no room can be reserved ahead, a disk that fills up midway leaves the file half
+// written: the message says where the former text is, and the copy holds all of it.
+TEST(SafeWriter, InPlaceFailingMidwayNamesTheCopy) {
+  LoopMount disk("ext2");
+  if (!disk.skip().empty()) GTEST_SKIP() << disk.skip();
+  TempFolder cache;
+  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  const std::string target = disk.path() + "/text.txt";
+  const std::string former(9000, 'f');
+  WriteFile(target, former);
+  ASSERT_EQ(::link(target.c_str(), (disk.path() + "/second.txt").c_str()), 0);
+  LoopMount::Run("dd if=/dev/zero of=" + disk.path() + "/filler bs=64k");
+  const std::string outcome = Outcome([&] { Save(target, std::string(1200000, 'n')); });
+  ::unsetenv("XDG_CACHE_HOME");
+  const std::vector<std::string> copies = cache.Names("tainor");
+  ASSERT_EQ(copies.size(), 1u) << outcome;
+  const std::string copy = cache.File("tainor/" + copies[0]);
+  EXPECT_EQ(outcome, "Stream write error \"" + target +
+                         "\". No space left on device. The former text is kept in \"" + copy +
+                         "\"");
+  EXPECT_TRUE(ReadFile(copy) == former);
 }
 
 }  // namespace
