@@ -1,9 +1,10 @@
 #!/bin/sh
 # Runs a test program on an X display of its own: Xvfb on a free display it picks itself,
-# with openbox as the window manager, and Qt's X11 platform. Exits 77 (skipped) where Xvfb
-# or openbox is missing or Xvfb cannot start.
+# with openbox as the window manager, Qt's X11 platform and a session bus of its own (Qt's
+# accessibility looks for one). Exits 77 (skipped) where a tool is missing or Xvfb cannot
+# start.
 set -u
-for tool in Xvfb openbox xdotool xprop; do
+for tool in Xvfb openbox xdotool xprop dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
 done
 dir=$(mktemp -d)
@@ -24,4 +25,4 @@ for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
   sleep 0.1
 done
-QT_QPA_PLATFORM=xcb "$@"
+QT_QPA_PLATFORM=xcb dbus-run-session -- "$@"
