@@ -3,7 +3,12 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QStringList>
+#include <algorithm>
+#include <functional>
 #include <future>
+#include <numeric>
+#include <thread>
+#include <vector>
 
 namespace tainor {
 
@@ -11,6 +16,81 @@ namespace {
 
 const QString kPlainText = QStringLiteral("text/plain");
 const QString kPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
+
+// UTF-8 as QString::toUtf8() writes it (a surrogate without its other half becomes "?"),
+// so that a piece of a text comes out as it would inside the whole.
+qsizetype Utf8Size(QStringView text) {
+  qsizetype size = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80) {
+      size += 1;
+    } else if (c < 0x800) {
+      size += 2;
+    } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      size += 4;
+      ++i;
+    } else {
+      size += QChar::isSurrogate(c) ? 1 : 3;
+    }
+  }
+  return size;
+}
+
+void WriteUtf8(QStringView text, char* out) {
+  const auto put = [&out](unsigned value) { *out++ = static_cast<char>(value); };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80) {
+      put(c);
+    } else if (c < 0x800) {
+      put(0xC0 | c >> 6);
+      put(0x80 | (c & 0x3F));
+    } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      const char32_t u = QChar::surrogateToUcs4(c, text[++i].unicode());
+      put(0xF0 | u >> 18);
+      put(0x80 | (u >> 12 & 0x3F));
+      put(0x80 | (u >> 6 & 0x3F));
+      put(0x80 | (u & 0x3F));
+    } else if (QChar::isSurrogate(c)) {
+      put('?');
+    } else {
+      put(0xE0 | c >> 12);
+      put(0x80 | (c >> 6 & 0x3F));
+      put(0x80 | (c & 0x3F));
+    }
+  }
+}
+
+// A long text is counted and then written by several threads, each on a piece of its own,
+// into one array: the bytes are ready sooner, and never held twice.
+QByteArray ToUtf8(const QString& text) {
+  constexpr qsizetype kLong = qsizetype{1} << 20;
+  const auto threads =
+      static_cast<qsizetype>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  if (text.size() < kLong || threads == 1) return text.toUtf8();
+  std::vector<qsizetype> cuts(static_cast<std::size_t>(threads) + 1);
+  for (qsizetype i = 1; i < threads; ++i) {
+    qsizetype cut = text.size() / threads * i;
+    if (text[cut - 1].isHighSurrogate() && text[cut].isLowSurrogate()) ++cut;  // keep pairs
+    cuts[static_cast<std::size_t>(i)] = cut;
+  }
+  cuts.back() = text.size();
+  const auto piece = [&](std::size_t i) {
+    return QStringView(text).sliced(cuts[i], cuts[i + 1] - cuts[i]);
+  };
+  const auto inParallel = [&](const std::function<void(std::size_t)>& step) {
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) workers.emplace_back(step, i);
+    for (std::thread& worker : workers) worker.join();
+  };
+  std::vector<qsizetype> offsets(cuts.size(), 0);
+  inParallel([&](std::size_t i) { offsets[i + 1] = Utf8Size(piece(i)); });
+  std::partial_sum(offsets.begin(), offsets.end(), offsets.begin());
+  QByteArray bytes(offsets.back(), Qt::Uninitialized);
+  inParallel([&](std::size_t i) { WriteUtf8(piece(i), bytes.data() + offsets[i]); });
+  return bytes;
+}
 
 struct Copy {
   QString text;
@@ -23,7 +103,7 @@ class TextMimeData : public QMimeData {
   TextMimeData(const QString& text, QString (*prepare)(const QString&))
       : copy_(std::async(std::launch::async, [text, prepare] {
           Copy copy{prepare ? prepare(text) : text, {}};
-          copy.utf8 = copy.text.toUtf8();
+          copy.utf8 = ToUtf8(copy.text);
           return copy;
         })) {}
   // The future of std::async waits for its thread here.

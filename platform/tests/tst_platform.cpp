@@ -101,6 +101,14 @@ void PlatformTest::copyServesTextAndBytes_data() {
   QTest::newRow("cyrillic with line breaks") << QStringLiteral("Съешь\r\nещё\r\n");
   QTest::newRow("a pair outside the 16-bit range") << QStringLiteral("a\U0001F600b");
   QTest::newRow("long") << QString(3 * 1024 * 1024, QChar(u'ж'));
+  // Long texts are made into bytes in pieces: every kind of character, pairs and halves on
+  // every side of where a piece may end.
+  QString mixed;
+  const QString unit = QStringLiteral("aж€\U0001F600") + QChar(0xD800) + u'b' + QChar(0xDC00);
+  while (mixed.size() < 3 * 1024 * 1024 + 5) mixed += unit;
+  for (int shift = 0; shift < 3; ++shift) {
+    QTest::addRow("long, mixed, shifted by %d", shift) << mixed.sliced(shift);
+  }
 }
 
 // The program's own paste takes the text back; another program (X11 asks for text/plain
