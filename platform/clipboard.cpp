@@ -4,6 +4,8 @@
 #include <QMimeData>
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <numeric>
@@ -17,11 +19,21 @@ namespace {
 const QString kPlainText = QStringLiteral("text/plain");
 const QString kPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
 
-// UTF-8 as QString::toUtf8() writes it (a surrogate without its other half becomes "?"),
-// so that a piece of a text comes out as it would inside the whole.
+// The size of a text in UTF-8 as QString::toUtf8() writes it (a surrogate without its other
+// half becomes "?"), so that a piece of a text comes out as it would inside the whole. Runs
+// of ASCII are counted four characters at a time.
 qsizetype Utf8Size(QStringView text) {
   qsizetype size = 0;
+  const char16_t* const units = text.utf16();
   for (qsizetype i = 0; i < text.size(); ++i) {
+    while (i + 4 <= text.size()) {
+      std::uint64_t four;
+      std::memcpy(&four, units + i, sizeof four);
+      if ((four & 0xFF80FF80FF80FF80u) != 0) break;
+      size += 4;
+      i += 4;
+    }
+    if (i == text.size()) break;
     const char16_t c = text[i].unicode();
     if (c < 0x80) {
       size += 1;
@@ -37,17 +49,27 @@ qsizetype Utf8Size(QStringView text) {
   return size;
 }
 
+// Writes what Utf8Size counts; runs of ASCII go four characters at a time.
 void WriteUtf8(QStringView text, char* out) {
   const auto put = [&out](unsigned value) { *out++ = static_cast<char>(value); };
+  const char16_t* const units = text.utf16();
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
+    while (i + 4 <= text.size()) {
+      std::uint64_t four;
+      std::memcpy(&four, units + i, sizeof four);
+      if ((four & 0xFF80FF80FF80FF80u) != 0) break;
+      for (int k = 0; k < 4; ++k) put(units[i + k]);
+      i += 4;
+    }
+    if (i == text.size()) break;
+    const char16_t c = units[i];
     if (c < 0x80) {
       put(c);
     } else if (c < 0x800) {
       put(0xC0 | c >> 6);
       put(0x80 | (c & 0x3F));
     } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-      const char32_t u = QChar::surrogateToUcs4(c, text[++i].unicode());
+      const char32_t u = QChar::surrogateToUcs4(c, units[++i]);
       put(0xF0 | u >> 18);
       put(0x80 | (u >> 12 & 0x3F));
       put(0x80 | (u >> 6 & 0x3F));
