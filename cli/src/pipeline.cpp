@@ -394,14 +394,16 @@ class ChunkMaker {
     chunk.failure.clear();
     if (input_ == inputs_.size()) return true;  // no inputs at all
     if (!started_) Start();
-    while (!ended_ && carry_.size() < size_ + 4) {
-      const std::size_t n =
-          inputs_[input_].read(buffer_.data(), std::min(buffer_.size(), size_ + 4 - carry_.size()));
-      if (n == 0) {
-        ended_ = true;
-      } else {
-        carry_.append(buffer_.data(), n);
-      }
+    // The bytes left over from the last cut, then read straight into the chunk.
+    chunk.bytes.swap(carry_);
+    carry_.clear();
+    while (!ended_ && chunk.bytes.size() < size_ + 4) {
+      const std::size_t have = chunk.bytes.size();
+      const std::size_t want = std::min(buffer_.size(), size_ + 4 - have);
+      chunk.bytes.resize(have + want);
+      const std::size_t n = inputs_[input_].read(chunk.bytes.data() + have, want);
+      chunk.bytes.resize(have + n);
+      ended_ = n == 0;
     }
     chunk.name = inputs_[input_].name;
     chunk.encoding = first_ ? encoding_ : road_;
@@ -411,8 +413,6 @@ class ChunkMaker {
     chunk.lfAfterCr = endedInCr_;
     bool last = false;
     if (ended_) {
-      chunk.bytes.swap(carry_);
-      carry_.clear();
       if (Utf16(road_) && (offset_ + chunk.bytes.size()) % 2 != 0) {
         chunk.bytes.pop_back();  // half a character: the text stops before it
         chunk.failure = OddUtf16Message(chunk.name, offset_ + chunk.bytes.size());
@@ -421,9 +421,9 @@ class ChunkMaker {
       started_ = false;
       last = last || ++input_ == inputs_.size();
     } else {
-      const std::size_t cut = Cut();
-      chunk.bytes.assign(carry_, 0, cut);
-      carry_.erase(0, cut);
+      const std::size_t cut = Cut(chunk.bytes);
+      carry_.assign(chunk.bytes, cut);
+      chunk.bytes.resize(cut);
     }
     offset_ += chunk.bytes.size();
     NoteEnd(chunk.bytes);
@@ -480,11 +480,11 @@ class ChunkMaker {
     return static_cast<char16_t>(road_ == InputEncoding::Utf16LE ? a | b << 8 : a << 8 | b);
   }
 
-  // Where the carried bytes are cut: a few bytes from their end (so that the byte after the
+  // Where a chunk's bytes are cut: a few bytes from their end (so that the byte after the
   // cut is there to look at), moved back to a character's start and before a CR.
-  std::size_t Cut() const {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(carry_[i]); };
-    std::size_t p = carry_.size() - 4;
+  std::size_t Cut(std::string_view bytes) const {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::size_t p = bytes.size() - 4;
     if (road_ == InputEncoding::Utf8) {
       for (int k = 0; k < 3 && p > 0 && (byte(p) & 0xC0) == 0x80; ++k) --p;
       if (p > 0 && byte(p - 1) == '\r') --p;
@@ -492,8 +492,8 @@ class ChunkMaker {
     }
     if (road_ == InputEncoding::Cp1251) return p > 1 && byte(p - 1) == '\r' ? p - 1 : p;
     if ((offset_ + p) % 2 != 0) --p;
-    if (p >= 4 && UnitBefore(carry_, p) >= 0xD800 && UnitBefore(carry_, p) <= 0xDBFF) p -= 2;
-    if (p >= 4 && UnitBefore(carry_, p) == u'\r') p -= 2;
+    if (p >= 4 && UnitBefore(bytes, p) >= 0xD800 && UnitBefore(bytes, p) <= 0xDBFF) p -= 2;
+    if (p >= 4 && UnitBefore(bytes, p) == u'\r') p -= 2;
     return p;
   }
 
@@ -513,7 +513,7 @@ class ChunkMaker {
   std::string buffer_;
   std::size_t input_ = 0;
   bool started_ = false, ended_ = false, first_ = true;
-  std::string carry_;
+  std::string carry_;         // the bytes after the last cut
   std::uint64_t offset_ = 0;  // of carry_[0] in the input
   std::shared_ptr<const std::string> sniff_;
   InputEncoding encoding_ = InputEncoding::Auto, road_ = InputEncoding::Utf8;
