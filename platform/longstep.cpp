@@ -41,7 +41,6 @@ class InputRefused : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
-      case QEvent::Shortcut:
       case QEvent::InputMethod:
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
@@ -59,6 +58,8 @@ class InputRefused : public QObject {
       case QEvent::DragMove:
       case QEvent::Drop:
         return watched->isWidgetType() || watched->isWindowType();
+      case QEvent::Shortcut:  // sent to an action as well as to a widget
+        return true;
       case QEvent::Close:
         return HoldCloseRequest(watched, event);
       default:
