@@ -80,8 +80,8 @@ class InputRefused : public QObject {
   QList<QPointer<QWidget>> closeRequests_;
 };
 
-// A busy bar without a cancel button: the work cannot be stopped halfway, as a handler
-// that did it itself could not be.
+// A busy bar, until the work tells how far it is, without a cancel button: the work cannot
+// be stopped halfway, as a handler that did it itself could not be.
 std::unique_ptr<QProgressDialog> ShowProgress(QWidget* window, const QString& what) {
   auto progress = std::make_unique<QProgressDialog>(what, QString(), 0, 0, window);
   progress->setWindowTitle(QStringLiteral("TAINOR"));
@@ -101,15 +101,21 @@ std::unique_ptr<QProgressDialog> ShowProgress(QWidget* window, const QString& wh
 bool LongStepRunning() { return runningSteps > 0; }
 
 void RunLongStep(QWidget* window, const QString& what, const std::function<void()>& work) {
+  RunLongStep(window, what, [&](StepProgress&) { work(); });
+}
+
+void RunLongStep(QWidget* window, const QString& what,
+                 const std::function<void(StepProgress&)>& work) {
   struct Outcome {
     std::atomic<bool> done{false};
     std::exception_ptr error;
   };
   Outcome outcome;
+  StepProgress told;
   QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance();
   std::thread worker([&] {
     try {
-      work();
+      work(told);
     } catch (...) {
       outcome.error = std::current_exception();
     }
@@ -124,8 +130,18 @@ void RunLongStep(QWidget* window, const QString& what, const std::function<void(
     QTimer progressDue;
     progressDue.setSingleShot(true);
     progressDue.setTimerType(Qt::PreciseTimer);
+    const auto showTold = [&] {
+      if (!progress || told.Permille() < 0) return;
+      progress->setMaximum(1000);
+      progress->setValue(told.Permille());
+    };
+    QTimer progressMoves;
+    QObject::connect(&progressMoves, &QTimer::timeout, showTold);
     QObject::connect(&progressDue, &QTimer::timeout, [&] {
-      if (!outcome.done.load(std::memory_order_acquire)) progress = ShowProgress(window, what);
+      if (outcome.done.load(std::memory_order_acquire)) return;
+      progress = ShowProgress(window, what);
+      showTold();
+      progressMoves.start(50);
     });
     progressDue.start(kProgressDelayMs);
     // Not a QEventLoop: QCoreApplication::exit() ends every running loop, and this wait

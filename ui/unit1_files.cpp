@@ -2,6 +2,7 @@
 // it at "Далее", and exporting the output box ("Экспорт").
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "files/filesystem.h"
 #include "files/textfiles.h"
@@ -26,9 +27,16 @@ void TForm1::Button3Click() {
 // Nothing was read at "Обзор": the file may have gone since, which fails here.
 void TForm1::LoadSourceFile() {
   const QString path = OpenDialog1.FileName;
-  // Read and decoded on a thread of its own while the window paints and takes no input.
-  const QString text = tainor::LongStep(this, ui->Button1->property("progressText").toString(),
-                                        [&] { return tainor::LoadTextFile(path); });
+  // Read and decoded piece by piece on a thread of its own while the window paints and
+  // takes no input; the progress box tells how much of the file is read.
+  const QString text = tainor::LongStep(
+      this, ui->Button1->property("progressText").toString(), [&](tainor::StepProgress& read) {
+        tainor::TextFileLoad load(path);
+        while (load.Step()) {
+          read.Set(static_cast<double>(load.BytesRead()) / std::max<qint64>(load.FileSize(), 1));
+        }
+        return load.TakeText();
+      });
   // Sets the box in one step, and only when the text differs: Memo1Change runs once or not at all.
   ui->Memo1->setText(text);
 }
@@ -37,12 +45,20 @@ void TForm1::Button4Click() {
   if (!SaveDialog1.Execute()) return;
   // Kept on failure, so that the next export offers the same name again.
   SaveDialog1.FileName = tainor::WithTxtExtension(SaveDialog1.FileName);
-  // Shares the box's text; encoded and written on a thread of its own while the window
-  // paints and takes no input.
+  // Shares the box's text; encoded and written piece by piece on a thread of its own while
+  // the window paints and takes no input; the progress box tells how much is written.
   const QString path = SaveDialog1.FileName;
   const QString text = ui->memo2->text();
-  tainor::RunLongStep(this, ui->Button4->property("progressText").toString(),
-                      [&] { tainor::ExportTextFile(path, text); });
+  tainor::LongStep(this, ui->Button4->property("progressText").toString(),
+                   [&](tainor::StepProgress& written) {
+                     constexpr qsizetype kPiece = qsizetype{4} << 20;
+                     tainor::TextFileExport file(path);
+                     for (qsizetype at = 0; at < text.size(); at += kPiece) {
+                       file.Write(QStringView(text).sliced(at, std::min(kPiece, text.size() - at)));
+                       written.Set(static_cast<double>(at + kPiece) / text.size());
+                     }
+                     file.Commit();
+                   });
   ui->Label20->show();
   SaveDialog1.FileName.clear();
 }

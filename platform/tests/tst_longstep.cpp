@@ -149,14 +149,21 @@ void LongStepTest::windowAnswersWhileTheWorkRuns() {
 
 void LongStepTest::progressShowsForLongWorkOnly_data() {
   QTest::addColumn<int>("workMs");
+  QTest::addColumn<double>("told");  // how far the work says it is; below 0 it says nothing
   QTest::addColumn<bool>("shown");
-  QTest::newRow("a fifth of a second") << 200 << false;
-  QTest::newRow("a second") << 1000 << true;
+  QTest::addColumn<int>("barMaximum");  // 0: a busy bar
+  QTest::addColumn<int>("barValue");
+  QTest::newRow("a fifth of a second") << 200 << -1.0 << false << 0 << 0;
+  QTest::newRow("a second") << 1000 << -1.0 << true << 0 << 0;
+  QTest::newRow("a second, half done") << 1000 << 0.5 << true << 1000 << 500;
 }
 
 void LongStepTest::progressShowsForLongWorkOnly() {
   QFETCH(int, workMs);
+  QFETCH(double, told);
   QFETCH(bool, shown);
+  QFETCH(int, barMaximum);
+  QFETCH(int, barValue);
   Window w;
   HeldWork work;
   bool seenBeforeDue = false;
@@ -166,24 +173,34 @@ void LongStepTest::progressShowsForLongWorkOnly() {
                      [&] { seenBeforeDue = ProgressShown(w.window); });
   PaintCounter counter;
   QProgressBar* bar = nullptr;
-  QTimer watch;  // counts the busy bar's paints from the moment it is there
+  QTimer watch;  // finds the bar, and counts its paints from the moment it is there
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (bar || !Progress(w.window)) return;
     bar = Progress(w.window)->findChild<QProgressBar*>();
     if (bar) bar->installEventFilter(&counter);
   });
   watch.start(5);
+  int maximum = -1;
+  int value = -1;
   QTimer::singleShot(tainor::kProgressDelayMs + 250, [&] {
     seenAfterDue = ProgressShown(w.window);
-    if (seenAfterDue) label = Progress(w.window)->labelText();
+    if (!seenAfterDue) return;
+    label = Progress(w.window)->labelText();
+    maximum = bar->maximum();
+    value = bar->value();
   });
   QTimer::singleShot(workMs, [&] { work.released = true; });
-  tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), std::ref(work));
+  tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), [&](tainor::StepProgress& progress) {
+    if (told >= 0) progress.Set(told);
+    work();
+  });
   QVERIFY(!seenBeforeDue);
   QCOMPARE(seenAfterDue, shown);
   if (shown) {
     QCOMPARE(label, QStringLiteral("Работа..."));
-    QVERIFY(counter.paints > 0);  // its busy bar moves
+    QCOMPARE(maximum, barMaximum);
+    if (barMaximum > 0) QCOMPARE(value, barValue);
+    if (barMaximum == 0) QVERIFY(counter.paints > 0);  // the busy bar moves
   }
   QVERIFY(!ProgressShown(w.window));  // gone with the step
   QVERIFY(!QApplication::overrideCursor());

@@ -13,6 +13,8 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -25,19 +27,42 @@ namespace tainor {
 // How long the work may take before the progress box shows.
 inline constexpr int kProgressDelayMs = 500;
 
+// How far a work that can tell is: set from the work's thread, shown by the progress box
+// as a bar that fills; work that never sets it shows a busy bar.
+class StepProgress {
+ public:
+  // A fraction from 0 to 1.
+  void Set(double done) { permille_ = static_cast<int>(std::clamp(done, 0.0, 1.0) * 1000); }
+  // -1 until the work has set it.
+  int Permille() const { return permille_; }
+
+ private:
+  std::atomic<int> permille_{-1};
+};
+
 // Runs the work on a thread of its own and returns when it has ended; an error it raised
 // is raised here. `window` is the window the progress box belongs to, `what` its text.
+void RunLongStep(QWidget* window, const QString& what,
+                 const std::function<void(StepProgress&)>& work);
 void RunLongStep(QWidget* window, const QString& what, const std::function<void()>& work);
 
-// The same for work with a result.
+// The same for work with a result; the work may take a StepProgress& to tell how far it is.
 template <typename Work>
-auto LongStep(QWidget* window, const QString& what, Work&& work) -> std::invoke_result_t<Work&> {
-  using Result = std::invoke_result_t<Work&>;
+auto LongStep(QWidget* window, const QString& what, Work&& work) {
+  constexpr bool kTells = std::is_invocable_v<Work&, StepProgress&>;
+  const auto run = [&](StepProgress& progress) -> decltype(auto) {
+    if constexpr (kTells) {
+      return work(progress);
+    } else {
+      return work();
+    }
+  };
+  using Result = std::invoke_result_t<decltype(run)&, StepProgress&>;
   if constexpr (std::is_void_v<Result>) {
-    RunLongStep(window, what, std::forward<Work>(work));
+    RunLongStep(window, what, [&](StepProgress& progress) { run(progress); });
   } else {
     std::optional<Result> result;
-    RunLongStep(window, what, [&] { result.emplace(work()); });
+    RunLongStep(window, what, [&](StepProgress& progress) { result.emplace(run(progress)); });
     return std::move(*result);
   }
 }
