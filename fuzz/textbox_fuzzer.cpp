@@ -11,7 +11,8 @@
 // At the end, undo all the way gives the text the input started from, and redo all the way
 // the latest text.
 //
-// Input: a byte with the wrap width in letters (0: no wrapping), a byte with the text's
+// Input: a byte with the wrap width in letters (0: no wrapping; a later step may turn
+// the layout into the single-line form), a byte with the text's
 // length, the text (one byte a piece of a small table), then steps of one or more bytes.
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -131,12 +132,28 @@ void CheckLayout(const TextLayout& layout) {
   TextLayout fresh(copy);
   fresh.setFont(layout.font());
   fresh.setWidth(layout.width());
+  fresh.setSingleLine(layout.isSingleLine());
   copy.setText(layout.document().text());
   const std::vector<qsizetype> starts = fresh.lineStarts();
   const qsizetype known = layout.knownLineCount();
+  if (known > static_cast<qsizetype>(starts.size())) {
+    std::fprintf(stderr, "single %d width %f complete %d\nknown:", layout.isSingleLine(),
+                 layout.width(), layout.isComplete());
+    for (qsizetype line = 0; line < known; ++line)
+      std::fprintf(stderr, " %lld", static_cast<long long>(layout.lineStart(line)));
+    std::fprintf(stderr, "\nfresh:");
+    for (const qsizetype p : starts) std::fprintf(stderr, " %lld", static_cast<long long>(p));
+    std::fprintf(stderr, "\n");
+  }
   FUZZ_CHECK(known <= static_cast<qsizetype>(starts.size()));
   for (qsizetype line = 0; line < known; ++line) FUZZ_CHECK(layout.lineStart(line) == starts[line]);
   if (layout.isComplete()) FUZZ_CHECK(known == static_cast<qsizetype>(starts.size()));
+  if (layout.isSingleLine()) {
+    // The pieces side by side, where a layout from scratch puts them.
+    for (qsizetype line = 0; line < known; ++line) {
+      FUZZ_CHECK(layout.lineLeft(line) == fresh.lineLeft(line));
+    }
+  }
 }
 
 }  // namespace
@@ -170,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (int steps = 0; steps < 64 && !in.Empty(); ++steps) {
     const int op = in.Next() % 12;
+    if (trace) std::fprintf(stderr, "op %d\n", op);
     switch (op) {
       case 0:
       case 1:
@@ -217,9 +235,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    layout.lineEnd(line) == position);
         break;
       }
-      case 9:
-        layout.setWidth(Width(in.Next() % 17));
+      case 9: {
+        const int columns = in.Next() % 18;
+        layout.setSingleLine(columns == 17);  // the key box's form
+        if (columns < 17) layout.setWidth(Width(columns));
         break;
+      }
       case 10: {
         const QString text = Pieces(in, in.Next() % 48);
         // The same text again changes nothing, the history included.

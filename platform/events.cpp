@@ -27,7 +27,7 @@ bool IsTypedCharacter(char16_t c) {
 
 class KeyPressFilter : public QObject {
  public:
-  KeyPressFilter(QLineEdit* edit, std::function<void(char16_t&)> handler)
+  KeyPressFilter(QWidget* edit, std::function<void(char16_t&)> handler)
       : QObject(edit), handler_(std::move(handler)) {}
 
  protected:
@@ -105,7 +105,7 @@ void Uncheck(QRadioButton* radio) {
   radio->setAutoExclusive(exclusive);
 }
 
-void OnKeyPress(QLineEdit* edit, std::function<void(char16_t&)> handler) {
+void OnKeyPress(QWidget* edit, std::function<void(char16_t&)> handler) {
   edit->installEventFilter(new KeyPressFilter(edit, std::move(handler)));
 }
 

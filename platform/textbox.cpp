@@ -26,8 +26,9 @@ namespace tainor {
 
 namespace {
 
-// Room between the frame and the text, as Qt's text boxes leave it.
+// Room between the frame and the text, as Qt's text boxes leave it (a line edit less).
 constexpr int kMargin = 4;
+constexpr int kLineEditMargin = 2;
 // Characters laid out in one slice of idle time: a few milliseconds.
 constexpr qsizetype kSlice = 1024 * 1024;
 
@@ -72,6 +73,7 @@ double TextBox::wrapWidth() const {
 }
 
 int TextBox::visibleLines() const {
+  if (isSingleLine()) return 1;
   return std::max(1, (viewport()->height() - 2 * kMargin) / lineHeight());
 }
 
@@ -102,7 +104,19 @@ void TextBox::layoutInSlices() {
   if (!layout_.isComplete() && !sliceTimer_.isActive()) sliceTimer_.start(0, this);
 }
 
+QPointF TextBox::lineOrigin(qsizetype line) const {
+  if (isSingleLine()) {
+    return QPointF(kLineEditMargin - scrollX_, (viewport()->height() - lineHeight()) / 2);
+  }
+  return QPointF(kMargin, kMargin + static_cast<double>(line - top_) * lineHeight());
+}
+
 qsizetype TextBox::hit(QPoint point, bool* atEnd, bool clampToView) const {
+  if (isSingleLine()) {
+    const double x = point.x() - lineOrigin(0).x();
+    *atEnd = false;
+    return layout_.positionAt(layout_.lineAtX(x), x);
+  }
   int row = (point.y() - kMargin) >= 0 ? (point.y() - kMargin) / lineHeight() : -1;
   // A click in the margin above the first line is on that line, not above the view.
   if (clampToView) row = std::clamp(row, 0, visibleLines());
@@ -118,13 +132,15 @@ qsizetype TextBox::hit(QPoint point, bool* atEnd, bool clampToView) const {
 QRect TextBox::characterRectangle(qsizetype position) const {
   if (position < 0 || position >= text().size()) return QRect();
   const qsizetype line = layout_.lineOf(position);
-  if (line < top_ || line >= top_ + visibleLines() + 1) return QRect();
+  if (!isSingleLine() && (line < top_ || line >= top_ + visibleLines() + 1)) return QRect();
   const double a = layout_.xOf(line, position);
   const double b = layout_.xOf(line, nextCharacter(position));
   const double left = std::min(a, b);
   const double right = a == b ? a + layout_.blankWidth() : std::max(a, b);
-  const int y = kMargin + static_cast<int>(line - top_) * lineHeight();
-  const int x = kMargin + static_cast<int>(std::floor(left));
+  const QPointF origin = lineOrigin(line);
+  const int y = static_cast<int>(origin.y());
+  const int x = static_cast<int>(std::floor(origin.x() + left));
+  if (isSingleLine() && (x + right - left < 0 || x > viewport()->width())) return QRect();
   return QRect(x, y, std::max(1, static_cast<int>(std::ceil(right - left))), lineHeight());
 }
 
@@ -144,6 +160,7 @@ void TextBox::setText(const QString& text) {
   caretAtLineEnd_ = false;
   goalX_ = -1;
   top_ = 0;
+  scrollX_ = 0;
   {
     const QSignalBlocker quiet(verticalScrollBar());
     verticalScrollBar()->setValue(0);
@@ -155,6 +172,17 @@ void TextBox::setText(const QString& text) {
   AccessibleCaretMoved(this, 0);
   emit textChanged();
   RethrowNestedError();
+}
+
+void TextBox::setSingleLine(bool singleLine) {
+  if (singleLine == isSingleLine()) return;
+  layout_.setSingleLine(singleLine);
+  setVerticalScrollBarPolicy(singleLine ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+  top_ = 0;
+  scrollX_ = 0;
+  updateScrollBar();
+  updateGeometry();
+  viewport()->update();
 }
 
 void TextBox::setReadOnly(bool readOnly) {
@@ -252,6 +280,28 @@ void TextBox::selectAll() {
   scrollToCaret();
   viewport()->update();
   selectionChanged(oldAnchor, oldCaret);
+}
+
+void TextBox::home(bool select) {
+  moveCaret(isSingleLine() ? 0 : layout_.lineStart(caretLine()), select);
+}
+
+void TextBox::end(bool select) {
+  if (isSingleLine()) {
+    moveCaret(text().size(), select);
+    return;
+  }
+  // Before the blank a soft break follows, as in Qt: what is typed there stays on the
+  // line; after a long word cut at the width, at the line's end.
+  const qsizetype line = caretLine();
+  const qsizetype end = layout_.contentEnd(line);
+  const bool soft =
+      end == layout_.lineEnd(line) && line + 1 < layout_.lineCount() && layout_.softStart(line + 1);
+  if (soft && end > layout_.lineStart(line) && TextDocument::IsBlank(text()[end - 1])) {
+    moveCaret(end - 1, select);
+  } else {
+    moveCaret(end, select, soft);
+  }
 }
 
 QMimeData* TextBox::selectionMimeData() const {
@@ -364,6 +414,14 @@ void TextBox::updateScrollBar() {
 }
 
 void TextBox::scrollToCaret() {
+  if (isSingleLine()) {
+    // Sideways, as a line edit does, so that the caret stays in view.
+    const double x = layout_.xOf(caretLine(), caret_);
+    const double room = std::max(1, viewport()->width() - 2 * kLineEditMargin - 1);
+    if (x < scrollX_) scrollX_ = x;
+    if (x > scrollX_ + room) scrollX_ = x - room;
+    return;
+  }
   if (!isVisible()) return;
   const qsizetype line = caretLine();
   const int visible = visibleLines();
@@ -415,7 +473,8 @@ std::unique_ptr<QTextLayout> TextBox::preeditLayout(qsizetype line) const {
 
 QRect TextBox::caretRect() const {
   const qsizetype line = caretLine();
-  const int y = kMargin + static_cast<int>(line - top_) * lineHeight();
+  const QPointF origin = lineOrigin(line);
+  const int y = static_cast<int>(origin.y());
   double x = layout_.xOf(line, caret_);
   if (!preedit_.isEmpty()) {
     const auto shaped = preeditLayout(line);
@@ -423,7 +482,7 @@ QRect TextBox::caretRect() const {
         shaped->lineAt(0).cursorToX(static_cast<int>(caret_ - layout_.lineStart(line)) +
                                     preeditCursor_);
   }
-  const int left = kMargin + static_cast<int>(std::lround(x));
+  const int left = static_cast<int>(std::lround(origin.x() + x));
   return QRect(std::min(left, viewport()->width() - 2), y, 1, lineHeight());
 }
 
@@ -441,17 +500,25 @@ void TextBox::paintEvent(QPaintEvent* event) {
   const qsizetype selFrom = std::min(anchor_, caret_);
   const qsizetype selTo = std::max(anchor_, caret_);
   const int height = lineHeight();
-  const int rows = (viewport()->height() - kMargin) / height + 1;
   const QRect dirty = event->rect();
-  layout_.lineStart(top_ + rows);
-  const qsizetype last = std::min<qsizetype>(layout_.knownLineCount(), top_ + rows);
+  qsizetype first = top_;
+  qsizetype last = 0;
+  if (isSingleLine()) {
+    first = layout_.lineAtX(scrollX_);
+    last = layout_.lineAtX(scrollX_ + viewport()->width()) + 1;
+  } else {
+    const int rows = (viewport()->height() - kMargin) / height + 1;
+    layout_.lineStart(top_ + rows);
+    last = std::min<qsizetype>(layout_.knownLineCount(), top_ + rows);
+  }
   const qsizetype caretAt = preedit_.isEmpty() ? -1 : caretLine();
-  for (qsizetype line = top_; line < last; ++line) {
-    const int y = kMargin + static_cast<int>(line - top_) * height;
+  for (qsizetype line = first; line < last; ++line) {
+    const QPointF origin = lineOrigin(line);
+    const int y = static_cast<int>(origin.y());
     if (y >= dirty.bottom() + 1 || y + height <= dirty.top()) continue;
     const qsizetype start = layout_.lineStart(line);
     const qsizetype end = layout_.contentEnd(line);
-    const double left = kMargin + layout_.lineLeft(line);
+    const double left = origin.x() + layout_.lineLeft(line);
     QList<QTextLayout::FormatRange> selections;
     if (selFrom < end && selTo > start) {
       const qsizetype from = std::max(selFrom, start);
@@ -475,8 +542,9 @@ void TextBox::paintEvent(QPaintEvent* event) {
   }
   if (dropCaret_ >= 0) {
     const qsizetype line = layout_.lineOf(dropCaret_);
-    const int y = kMargin + static_cast<int>(line - top_) * height;
-    const int x = kMargin + static_cast<int>(std::lround(layout_.xOf(line, dropCaret_)));
+    const QPointF origin = lineOrigin(line);
+    const int y = static_cast<int>(origin.y());
+    const int x = static_cast<int>(std::lround(origin.x() + layout_.xOf(line, dropCaret_)));
     painter.fillRect(QRect(x, y, 1, height), textColor);
   }
   if (hasFocus() && caretOn_ && !readOnly_) {
@@ -487,7 +555,7 @@ void TextBox::paintEvent(QPaintEvent* event) {
 
 void TextBox::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  if (layout_.width() != wrapWidth()) {
+  if (!isSingleLine() && layout_.width() != wrapWidth()) {
     relayoutKeepingTop([this] { layout_.setWidth(wrapWidth()); });
   } else {
     updateScrollBar();
@@ -502,7 +570,10 @@ void TextBox::changeEvent(QEvent* event) {
   }
 }
 
-QSize TextBox::sizeHint() const { return QSize(256, 192); }
+QSize TextBox::sizeHint() const {
+  if (isSingleLine()) return QSize(150, lineHeight() + 2 * kLineEditMargin + 2 * frameWidth());
+  return QSize(256, 192);
+}
 
 void TextBox::restartBlink() {
   caretOn_ = true;
@@ -542,6 +613,13 @@ void TextBox::timerEvent(QTimerEvent* event) {
 
 void TextBox::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
+  // The single line is selected whole when the keyboard brings the focus, as in a line edit.
+  const Qt::FocusReason reason = event->reason();
+  if (isSingleLine() && !hasSelectedText() &&
+      (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+       reason == Qt::ShortcutFocusReason)) {
+    selectAll();
+  }
   restartBlink();
   viewport()->update();
 }
@@ -634,6 +712,11 @@ constexpr QKeySequence::StandardKey kEditKeys[] = {
 bool TextBox::handleStandardKey(QKeyEvent* event) {
   for (const KeyMove& key : kMoves) {
     if (!event->matches(key.key)) continue;
+    // A single line leaves Up, Down and the page keys to the window, as a line edit does.
+    if (isSingleLine() &&
+        (key.move == kUp || key.move == kDown || key.move == kPageUp || key.move == kPageDown)) {
+      return false;
+    }
     const bool select = key.select;
     const qsizetype from = std::min(anchor_, caret_);
     const qsizetype to = std::max(anchor_, caret_);
@@ -674,22 +757,11 @@ bool TextBox::handleStandardKey(QKeyEvent* event) {
         break;
       }
       case kHome:
-        moveCaret(layout_.lineStart(caretLine()), select);
+        home(select);
         break;
-      case kEnd: {
-        // Before the blank a soft break follows, as in Qt: what is typed there stays on
-        // the line; after a long word cut at the width, at the line's end.
-        const qsizetype line = caretLine();
-        const qsizetype end = layout_.contentEnd(line);
-        const bool soft = end == layout_.lineEnd(line) && line + 1 < layout_.lineCount() &&
-                          layout_.softStart(line + 1);
-        if (soft && end > layout_.lineStart(line) && TextDocument::IsBlank(text()[end - 1])) {
-          moveCaret(end - 1, select);
-        } else {
-          moveCaret(end, select, soft);
-        }
+      case kEnd:
+        end(select);
         break;
-      }
       case kTop:
         moveCaret(0, select);
         break;
@@ -731,6 +803,7 @@ bool TextBox::handleStandardKey(QKeyEvent* event) {
     }
   } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
              event->matches(QKeySequence::InsertLineSeparator)) {
+    if (isSingleLine()) return false;  // Return belongs to the window
     if (!readOnly_) insertTyped(QStringLiteral("\r\n"), Edit::Other);
   } else {
     return false;
@@ -813,8 +886,8 @@ void TextBox::mousePressEvent(QMouseEvent* event) {
       sinceDoubleClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
       (point - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
     sinceDoubleClick_.invalidate();
-    const qsizetype start = document_.paragraphStart(at);
-    const qsizetype end = document_.nextParagraph(at);
+    const qsizetype start = isSingleLine() ? 0 : document_.paragraphStart(at);
+    const qsizetype end = isSingleLine() ? text().size() : document_.nextParagraph(at);
     anchor_ = start;
     moveCaret(end, true);
     offerPrimary();
@@ -855,7 +928,7 @@ void TextBox::mouseMoveEvent(QMouseEvent* event) {
   if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
   lastMouse_ = point;
   const int y = lastMouse_.y();
-  autoScroll_ = y < 0 ? -1 : (y >= viewport()->height() ? 1 : 0);
+  autoScroll_ = isSingleLine() ? 0 : y < 0 ? -1 : (y >= viewport()->height() ? 1 : 0);
   if (autoScroll_ != 0) {
     if (!autoScrollTimer_.isActive()) autoScrollTimer_.start(50, this);
   } else {
@@ -1044,7 +1117,7 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImFont:
       return font();
     case Qt::ImHints:
-      return static_cast<int>(Qt::ImhMultiLine);
+      return static_cast<int>(isSingleLine() ? Qt::ImhNone : Qt::ImhMultiLine);
     case Qt::ImSurroundingText:
     case Qt::ImCursorPosition:
     case Qt::ImAnchorPosition: {
@@ -1064,6 +1137,8 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
       return QAbstractScrollArea::inputMethodQuery(query);
   }
 }
+
+void SetEditText(TextBox* box, const QString& text) { box->setText(text); }
 
 void OnTextChange(TextBox* box, std::function<void()> handler) {
   QObject::connect(box, &TextBox::textChanged, box,

@@ -31,7 +31,7 @@ class TextBoxAccessible : public QAccessibleWidget,
   }
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
-    s.multiLine = true;
+    s.multiLine = !box()->isSingleLine();
     s.editable = !box()->isReadOnly();
     s.readOnly = box()->isReadOnly();
     s.selectableText = true;

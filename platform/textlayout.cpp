@@ -39,6 +39,8 @@ const std::array<quint8, 0x10000>& Kinds() {
 
 // Lines this many characters past an edit are left to the slices.
 constexpr qsizetype kEditReach = 256 * 1024;
+// The pieces of a single line are this wide.
+constexpr double kPieceWidth = 1024;
 // Shaped lines kept: a few screens.
 constexpr qsizetype kShapedKept = 256;
 
@@ -135,7 +137,14 @@ void TextLayout::setWidth(double width) {
   reset();
 }
 
+void TextLayout::setSingleLine(bool singleLine) {
+  if (singleLine == singleLine_) return;
+  singleLine_ = singleLine;
+  reset();
+}
+
 void TextLayout::reset() {
+  lefts_.clear();
   lines_.clear();
   frontier_ = 0;
   shaped_.clear();
@@ -147,7 +156,10 @@ void TextLayout::reset() {
 // character. A mark never starts a line.
 TextLayout::Wrapped TextLayout::wrapLine(qsizetype start) const {
   Metrics& m = metrics();
-  const double width = width_ > 0 ? width_ : std::numeric_limits<double>::infinity();
+  // A single line is cut into pieces anywhere; line breaks are blanks there.
+  const double width = singleLine_  ? kPieceWidth
+                       : width_ > 0 ? width_
+                                    : std::numeric_limits<double>::infinity();
   const QString& text = document_.text();
   const QChar* s = text.constData();
   const qsizetype n = text.size();
@@ -160,13 +172,25 @@ TextLayout::Wrapped TextLayout::wrapLine(qsizetype start) const {
     qsizetype units = 1;
     switch (kinds[c]) {
       case kBreak:
-        if (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') return {p + 2, true};
-        return {p + 1, true};
+        if (singleLine_) {
+          w = m.Of(u' ');
+          break;
+        }
+        if (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') return {p + 2, true, x};
+        return {p + 1, true, x};
       case kBlank:
+        if (singleLine_) {
+          w = m.Of(c);
+          break;
+        }
         x += m.Of(c);
         lastBreak = p + 1;
         continue;
       case kTab:
+        if (singleLine_) {
+          w = m.NextTab(x) - x;
+          break;
+        }
         x = m.NextTab(x);
         lastBreak = p + 1;
         continue;
@@ -186,11 +210,11 @@ TextLayout::Wrapped TextLayout::wrapLine(qsizetype start) const {
         w = m.Of(c);
         break;
     }
-    if (x + w > width && p > start) return {lastBreak > start ? lastBreak : p, false};
+    if (x + w > width && p > start) return {lastBreak > start ? lastBreak : p, false, x};
     x += w;
     p += units - 1;
   }
-  return {n, false};
+  return {n, false, x};
 }
 
 // Known lines up to the position and to the line asked for.
@@ -243,6 +267,7 @@ qsizetype TextLayout::lineEnd(qsizetype line) const {
 qsizetype TextLayout::contentEnd(qsizetype line) const {
   const qsizetype start = lineStart(line);
   const qsizetype end = lineEnd(line);
+  if (singleLine_) return end;
   const QString& text = document_.text();
   if (end > start && TextDocument::IsBreak(text[end - 1])) {
     if (end - 2 >= start && text[end - 1] == u'\n' && text[end - 2] == u'\r') return end - 2;
@@ -257,7 +282,7 @@ qsizetype TextLayout::lineOf(qsizetype position) const {
 }
 
 bool TextLayout::softStart(qsizetype line) const {
-  if (line <= 0) return false;
+  if (line <= 0 || singleLine_) return false;
   const qsizetype start = lineStart(line);
   return start > 0 && start < document_.size() + 1 &&
          !TextDocument::IsBreak(document_.text()[start - 1]);
@@ -282,7 +307,10 @@ void TextLayout::spliced(const TextDocument::Splice& splice) {
     reset();  // the whole text replaced
     return;
   }
-  if (lines_.empty()) return;
+  if (lines_.empty()) {
+    lefts_.clear();
+    return;
+  }
   const qsizetype position = splice.position;
   const qsizetype delta = splice.inserted - splice.removed;
   const qsizetype oldEnd = position + splice.removed;
@@ -290,10 +318,13 @@ void TextLayout::spliced(const TextDocument::Splice& splice) {
   const qsizetype oldFrontier = frontier_;
   if (oldFrontier >= 0 && position > oldFrontier) {
     // Past what is known: only the first word after the frontier matters to the lines.
+    // (A single line is cut anywhere: only the character at the frontier matters.)
     const QChar* s = document_.text().constData();
-    bool beyond = false;
-    for (qsizetype p = oldFrontier; p < position && !beyond; ++p) {
-      beyond = TextDocument::IsBlank(s[p]) || TextDocument::IsBreak(s[p]);
+    const auto& kinds = Kinds();
+    bool beyond = singleLine_ && position > oldFrontier + 2;
+    for (qsizetype p = oldFrontier; p < position && !beyond && !singleLine_; ++p) {
+      const quint8 kind = kinds[s[p].unicode()];
+      beyond = kind == kBlank || kind == kTab || kind == kBreak;
     }
     if (beyond) return;
   }
@@ -304,6 +335,8 @@ void TextLayout::spliced(const TextDocument::Splice& splice) {
     into = position - oldFrontier;
   }
   k = std::max<qsizetype>(0, k - (into <= 1 ? 2 : 1));
+  // The pieces of a single line before the first one wrapped again keep their places.
+  if (static_cast<qsizetype>(lefts_.size()) > k + 1) lefts_.resize(k + 1);
   size_t j = std::lower_bound(lines_.begin(), lines_.end(), oldEnd) - lines_.begin();
   j = std::max(j, static_cast<size_t>(k + 1));
   std::vector<qsizetype> fresh;
@@ -364,6 +397,12 @@ void TextLayout::spliced(const TextDocument::Splice& splice) {
   }
 }
 
+qsizetype TextLayout::lineAtX(double x) const {
+  lineLeft(lineCount() - 1);
+  const auto after = std::upper_bound(lefts_.begin(), lefts_.end(), x);
+  return std::max<qsizetype>(0, after - lefts_.begin() - 1);
+}
+
 // ---- shaped lines ----------------------------------------------------------------------
 
 namespace {
@@ -401,12 +440,18 @@ TextLayout::Shaped& TextLayout::shapedLine(qsizetype line) const {
   const qsizetype end = contentEnd(line);
   const QString& text = document_.text();
   auto entry = std::make_shared<Shaped>();
-  entry->rightToLeft = RightToLeft(text, start, end);
+  entry->rightToLeft = !singleLine_ && RightToLeft(text, start, end);
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
   option.setTabStopDistance(metrics().tabStop);
   option.setTextDirection(entry->rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-  entry->layout.setText(text.mid(start, end - start));
+  QString piece = text.mid(start, end - start);
+  if (singleLine_) {
+    for (QChar& c : piece) {
+      if (TextDocument::IsBreak(c)) c = u' ';
+    }
+  }
+  entry->layout.setText(piece);
   entry->layout.setFont(font_);
   entry->layout.setTextOption(option);
   entry->layout.setCacheEnabled(true);
@@ -428,6 +473,16 @@ const QTextLayout& TextLayout::shaped(qsizetype line) const { return shapedLine(
 bool TextLayout::isRightToLeft(qsizetype line) const { return shapedLine(line).rightToLeft; }
 
 double TextLayout::lineLeft(qsizetype line) const {
+  if (singleLine_) {
+    // The pieces before it, by the table of advances (what they were cut by).
+    if (lefts_.empty()) lefts_.push_back(0);
+    const qsizetype last = std::min(line, lineCount() - 1);
+    while (static_cast<qsizetype>(lefts_.size()) <= last) {
+      const qsizetype before = static_cast<qsizetype>(lefts_.size()) - 1;
+      lefts_.push_back(lefts_.back() + wrapLine(lineStart(before)).width);
+    }
+    return lefts_[std::max<qsizetype>(0, last)];
+  }
   const Shaped& s = shapedLine(line);
   if (!s.rightToLeft || width_ <= 0) return 0;
   return std::max(0.0, width_ - s.naturalWidth);

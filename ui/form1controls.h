@@ -7,7 +7,6 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -65,7 +64,7 @@ struct Form1Controls {
   tainor::TextBox* Memo1;
   tainor::TextBox* memo2;
   QComboBox* ComboBox1;
-  QLineEdit* Edit1;
+  tainor::TextBox* Edit1;
   QPushButton* Button4;
   QPushButton* Button5;
   QPushButton* Button6;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <cstdlib>
@@ -220,7 +221,60 @@ void SelectAllAndCopy(benchmark::State& state, Box& box, const QString&) {
   }
 }
 
+// The key box: the single-line form against QLineEdit (151 x 21), a key of 1 Mi digits
+// pasted, a digit typed at its end, and the caret's blink (its timer's repaint).
+void KeyBox(benchmark::State& state, bool ours, int step) {
+  QString key;
+  while (key.size() < 1024 * 1024) key += QStringLiteral("0123456789");
+  std::unique_ptr<QWidget> widget;
+  if (ours) {
+    auto* box = new tainor::TextBox;
+    box->setSingleLine(true);
+    widget.reset(box);
+  } else {
+    widget.reset(new QLineEdit);
+  }
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(11);
+  widget->setFont(font);
+  widget->resize(151, 21);
+  widget->show();
+  if (!QTest::qWaitForWindowExposed(widget.get())) std::abort();
+  QApplication::setActiveWindow(widget.get());
+  widget->setFocus();
+  QGuiApplication::clipboard()->setText(key);
+  const auto paint = [&] { benchmark::DoNotOptimize(widget->grab()); };
+  if (step == 0) {
+    for (auto _ : state) {
+      QTest::keyClick(widget.get(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(widget.get(), Qt::Key_V, Qt::ControlModifier);
+      paint();
+    }
+    return;
+  }
+  QTest::keyClick(widget.get(), Qt::Key_V, Qt::ControlModifier);
+  paint();
+  for (auto _ : state) {
+    if (step == 1) {
+      QTest::keyClick(widget.get(), Qt::Key_7);
+    } else {
+      // What a blink repaints: the caret's few pixels.
+      widget->repaint(QRect(widget->width() - 8, 0, 8, widget->height()));
+    }
+  }
+}
+
 void Register() {
+  const char* const keySteps[] = {"PasteMegabyteKey", "DigitAtItsEnd", "CaretBlink"};
+  for (int step = 0; step < 3; ++step) {
+    for (const bool ours : {true, false}) {
+      const std::string name =
+          std::string(ours ? "TextBox/SingleLine/" : "QLineEdit/") + keySteps[step] + "/1Mi";
+      benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        KeyBox(state, ours, step);
+      })->Unit(benchmark::kMillisecond);
+    }
+  }
   const struct {
     const char* name;
     Step step;

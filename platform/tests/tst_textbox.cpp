@@ -98,6 +98,7 @@ class TextBoxTest : public QObject {
   void mouseSelects();
   void dragPastTheBottomScrolls();
   void dropFromAnotherProgram();
+  void singleLineForm();
   void contextMenu();
   void contextMenuSpeaksTheDesktopsLanguage();
   void inputMethodCommits();
@@ -438,6 +439,44 @@ void TextBoxTest::dragPastTheBottomScrolls() {
   QCOMPARE(b.box.anchorPosition(), 0);
   QTest::qWait(150);
   QCOMPARE(b.box.firstVisibleLine(), top);  // released: the scrolling stops
+}
+
+// The single-line form (the key box): the text kept exactly, shown as one line scrolled
+// sideways to the caret, Home and End to the text's ends, Return and Up and Down left to
+// the window, and a megabyte pasted whole.
+void TextBoxTest::singleLineForm() {
+  tainor::TextBox box;
+  box.setSingleLine(true);
+  box.resize(151, 21);
+  box.show();
+  QApplication::setActiveWindow(&box);
+  box.setFocus();
+  box.setText(QStringLiteral("12\r\n34 56"));
+  QCOMPARE(box.text(), QStringLiteral("12\r\n34 56"));
+  QCOMPARE(box.lineCount(), 1);
+  QVERIFY(!box.verticalScrollBar()->isVisible());
+  Press(&box, "End");
+  QCOMPARE(box.cursorPosition(), 9);
+  Press(&box, "Home Shift+End");
+  QCOMPARE(box.selectedText(), box.text());
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageDown}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&box, &press);
+    QVERIFY(!press.isAccepted());
+  }
+  QCOMPARE(box.text(), QStringLiteral("12\r\n34 56"));
+  QString key;
+  while (key.size() < 1024 * 1024) key += QStringLiteral("0123456789");
+  QGuiApplication::clipboard()->setText(key);
+  Press(&box, "Ctrl+A Ctrl+V");
+  QCOMPARE(box.text(), key);
+  QCOMPARE(box.cursorPosition(), key.size());
+  const QRect last = box.characterRectangle(key.size() - 1);
+  QVERIFY(box.viewport()->rect().contains(last));  // scrolled to the caret
+  QVERIFY(box.characterRectangle(0).isEmpty());    // the start out of view
+  Press(&box, "Home");
+  QVERIFY(box.viewport()->rect().contains(box.characterRectangle(0)));
+  QCOMPARE(box.positionAtPoint(box.characterRectangle(3).center()), 3);
 }
 
 // Text dropped from another program goes in where it is dropped, its lines with CR LF, as

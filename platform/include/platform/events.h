@@ -17,6 +17,7 @@ class QAction;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
+class QWidget;
 
 namespace tainor {
 
@@ -46,6 +47,6 @@ void Uncheck(QRadioButton* radio);
 // Home, End) never reach it, nor do Tab and Backtab, which move the focus; text
 // arriving any other way (the context menu's paste, dropping, an input method) is not
 // filtered.
-void OnKeyPress(QLineEdit* edit, std::function<void(char16_t& key)> handler);
+void OnKeyPress(QWidget* edit, std::function<void(char16_t& key)> handler);
 
 }  // namespace tainor

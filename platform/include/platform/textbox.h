@@ -38,6 +38,7 @@ namespace tainor {
 class TextBox : public QAbstractScrollArea {
   Q_OBJECT
   Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
+  Q_PROPERTY(bool singleLine READ isSingleLine WRITE setSingleLine)
 
  public:
   explicit TextBox(QWidget* parent = nullptr);
@@ -55,6 +56,10 @@ class TextBox : public QAbstractScrollArea {
 
   bool isReadOnly() const { return readOnly_; }
   void setReadOnly(bool readOnly);
+  // The single-line form (the key box): one line scrolled sideways, no scroll bar, line
+  // breaks shown as blanks and kept; Return, Up and Down are left to the window.
+  bool isSingleLine() const { return layout_.isSingleLine(); }
+  void setSingleLine(bool singleLine);
 
   // Positions are offsets in UTF-16 code units; the caret and the selection's ends always
   // sit between characters (grapheme clusters: a letter with its marks, a surrogate pair,
@@ -71,6 +76,9 @@ class TextBox : public QAbstractScrollArea {
   }
 
   void selectAll();
+  // To the start or the end of the line (of the text in the single-line form).
+  void home(bool select);
+  void end(bool select);
   void copy() const;
   void cut();
   void paste();
@@ -127,6 +135,9 @@ class TextBox : public QAbstractScrollArea {
   using Edit = TextDocument::Edit;
   qsizetype caretLine() const;
   qsizetype hit(QPoint viewportPoint, bool* atEnd, bool clampToView) const;
+  // Where a line's text starts in the viewport (its lineLeft() included for the
+  // single line, which is scrolled sideways).
+  QPointF lineOrigin(qsizetype line) const;
   int visibleLines() const;
   int lineHeight() const { return layout_.lineHeight(); }
   double wrapWidth() const;
@@ -159,6 +170,7 @@ class TextBox : public QAbstractScrollArea {
   bool caretAtLineEnd_ = false;  // the caret at a soft break shows at the end of the line above
   double goalX_ = -1;            // kept by Up, Down, Page Up and Page Down
   qsizetype top_ = 0;
+  double scrollX_ = 0;  // the single line scrolled sideways
   QString preedit_;
   int preeditCursor_ = 0;
   QList<QInputMethodEvent::Attribute> preeditAttributes_;
@@ -181,7 +193,10 @@ class TextBox : public QAbstractScrollArea {
   QPointer<QMimeData> primary_;
 };
 
-// The box's change handler (Memo1Change); it runs through RunHandler.
+// The box's change handler (Memo1Change, Edit1Change); it runs through RunHandler.
 void OnTextChange(TextBox* box, std::function<void()> handler);
+
+// Sets the box's text; a real change runs its change handler before this returns.
+void SetEditText(TextBox* box, const QString& text);
 
 }  // namespace tainor

@@ -33,6 +33,13 @@ class TextLayout {
   // The width lines wrap at; 0 wraps only at line breaks.
   void setWidth(double width);
   double width() const { return width_; }
+  // One line, as a line edit shows its text: line breaks show as blanks, and the lines
+  // are pieces of it side by side (each shaped alone, so a megabyte key costs what a
+  // screen of it costs); lineLeft() tells where each piece starts.
+  void setSingleLine(bool singleLine);
+  bool isSingleLine() const { return singleLine_; }
+  // The single line's piece at a distance from its start.
+  qsizetype lineAtX(double x) const;
   int lineHeight() const;
   double ascent() const;
 
@@ -70,6 +77,7 @@ class TextLayout {
   struct Wrapped {
     qsizetype next;  // start of the following line
     bool hardBreak;  // the line ends with a line break
+    double width;    // the advances of its characters
   };
   Metrics& metrics() const;
   Wrapped wrapLine(qsizetype start) const;
@@ -82,6 +90,8 @@ class TextLayout {
   int observer_ = 0;
   QFont font_;
   double width_ = 0;
+  bool singleLine_ = false;
+  mutable std::vector<double> lefts_;  // single line: where each known piece starts
   mutable std::shared_ptr<Metrics> metrics_;
   mutable std::vector<qsizetype> lines_;
   mutable qsizetype frontier_ = 0;  // the next line start not yet known; -1 when all are
