@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -55,18 +56,16 @@ void CipherStream::Finish(std::u16string& out) {
 namespace {
 
 // Pieces (decoded text or chunks of bytes) on their way from the reading thread to the
-// cipher, at most kDepth at a time, so that memory stays bounded; and the reader's failure,
+// cipher, at most Depth at a time, so that memory stays bounded; and the reader's failure,
 // if it fails. Used pieces come back as spares, so that their memory is not given back and
 // asked for again.
-template <typename Piece>
+template <typename Piece, std::size_t Depth>
 class BoundedQueue {
  public:
-  static constexpr std::size_t kDepth = 4;
-
   // False when the consumer has stopped: the reader ends.
   bool Push(Piece& piece, bool last) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return pieces_.size() < kDepth || stopped_; });
+    changed_.wait(lock, [&] { return pieces_.size() < Depth || stopped_; });
     if (stopped_) return false;
     pieces_.push_back({std::move(piece), last});
     piece = TakeSpare();
@@ -90,7 +89,7 @@ class BoundedQueue {
   }
   void GiveBack(Piece piece) {
     std::lock_guard lock(mutex_);
-    if (spares_.size() < kDepth) spares_.push_back(std::move(piece));
+    if (spares_.size() < Depth) spares_.push_back(std::move(piece));
   }
   void Stop() {
     std::lock_guard lock(mutex_);
@@ -348,15 +347,43 @@ class PieceReader {
   }
 
   PieceMaker maker_;
-  BoundedQueue<std::u16string> queue_;
+  BoundedQueue<std::u16string, 4> queue_;
   std::u16string spare_;
   std::thread thread_;
+};
+
+// Bytes whose growth leaves the new part as it is, for reading to fill (a string's growth
+// writes zeros over it first, a pass over every byte on the one reading thread).
+class Bytes {
+ public:
+  std::size_t size() const { return size_; }
+  char* data() { return data_.get(); }
+  operator std::string_view() const { return {data_.get(), size_}; }
+  void clear() { size_ = 0; }
+  void pop_back() { --size_; }
+  void resize(std::size_t size) {
+    if (size > capacity_) {
+      std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(size);
+      if (size_ != 0) std::memcpy(larger.get(), data_.get(), size_);
+      data_ = std::move(larger);
+      capacity_ = size;
+    }
+    size_ = size;
+  }
+  void assign(std::string_view bytes) {
+    resize(bytes.size());
+    if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
 };
 
 // A stretch of an input's bytes, cut where a worker can decode it on its own: between
 // whole characters, never after a CR (whose LF may follow) nor inside a surrogate pair.
 struct Chunk {
-  std::string bytes;
+  Bytes bytes;
   std::string name;  // the input's, for messages
   // The decoder's: the input's own rule for its first chunk (its mark skipped), else the
   // encoding it turned out to be, with that encoding's mark fed first so that a character
@@ -395,7 +422,7 @@ class ChunkMaker {
     if (input_ == inputs_.size()) return true;  // no inputs at all
     if (!started_) Start();
     // The bytes left over from the last cut, then read straight into the chunk.
-    chunk.bytes.swap(carry_);
+    chunk.bytes.assign(carry_);
     carry_.clear();
     while (!ended_ && chunk.bytes.size() < size_ + 4) {
       const std::size_t have = chunk.bytes.size();
@@ -422,7 +449,7 @@ class ChunkMaker {
       last = last || ++input_ == inputs_.size();
     } else {
       const std::size_t cut = Cut(chunk.bytes);
-      carry_.assign(chunk.bytes, cut);
+      carry_.assign(std::string_view(chunk.bytes).substr(cut));
       chunk.bytes.resize(cut);
     }
     offset_ += chunk.bytes.size();
@@ -551,7 +578,8 @@ class ChunkReader {
   }
 
   ChunkMaker maker_;
-  BoundedQueue<Chunk> queue_;
+  // Chunks are small: enough of them that the workers never wait for the reader's turn.
+  BoundedQueue<Chunk, 16> queue_;
   std::thread thread_;  // last: it starts once the rest is there
 };
 
@@ -563,7 +591,7 @@ void Decode(const Chunk& chunk, std::u16string& text, std::string& failure) {
   TextDecoder decoder(chunk.encoding, chunk.name);
   try {
     decoder.Feed(chunk.mark, text);
-    decoder.Feed(chunk.bytes, text);
+    decoder.Feed(std::string_view(chunk.bytes), text);
     decoder.Finish(text);
   } catch (const textio::MalformedText& error) {
     // The bytes again, up to the bad sequence: every sequence before it is whole.
@@ -578,9 +606,9 @@ void Decode(const Chunk& chunk, std::u16string& text, std::string& failure) {
     }
     failure = MalformedMessage(
         chunk.name, chunk.offset + at, *chunk.sniff,
-        at < chunk.bytes.size()
-            ? std::optional<unsigned char>(static_cast<unsigned char>(chunk.bytes[at]))
-            : std::nullopt);
+        at < chunk.bytes.size() ? std::optional<unsigned char>(
+                                      static_cast<unsigned char>(std::string_view(chunk.bytes)[at]))
+                                : std::nullopt);
   }
 }
 
