@@ -19,7 +19,7 @@ chroots_dir="$PWD/build/chroots"
 
 need_root_and_debootstrap() {
   [ "$(id -u)" -eq 0 ] || { echo "needs root (debootstrap, chroot)" >&2; exit 2; }
-  command -v debootstrap >/dev/null || scripts/setup.sh package
+  scripts/setup.sh package
 }
 
 known_release() {

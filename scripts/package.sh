@@ -8,7 +8,7 @@
 # in two different folders, and the two sets of .deb files must be byte for byte the same.
 # Then lintian --pedantic (no error or warning allowed) and appstreamcli validate --pedantic
 # run in the same chroot. The results land in build/packages/<release>/: the packages, the
-# source package, lintian.txt, appstream.txt and build.log. Install one with
+# source package, lintian.txt, appstream.txt, hardening.txt and build.log. Install one with
 #   sudo apt install ./build/packages/<release>/tainor_*.deb
 #
 # Needs root, debootstrap and the package mirrors (DEBIAN_MIRROR, UBUNTU_MIRROR); not part
@@ -109,6 +109,24 @@ for release in "${selected[@]}"; do
     desktop-file-validate /tmp/unpacked/usr/share/applications/*.desktop' x \
     "$(dirname "$first")" >"$out/appstream.txt" 2>&1 || { cat "$out/appstream.txt"; exit 1; }
   cat "$out/appstream.txt"
+  echo "== $release: hardening and debug symbols of each program"
+  in_chroot "$root" sh -c '
+    set -e
+    dpkg-deb -x "$1"/tainor-dbgsym_* /tmp/unpacked
+    for program in /tmp/unpacked/usr/bin/*; do
+      name=${program##*/}
+      id=$(readelf -nW "$program" | sed -n "s/.*Build ID: \([0-9a-f]*\).*/\1/p")
+      readelf -hW "$program" | grep -q "Type:.*DYN" || { echo "$name: not PIE"; exit 1; }
+      readelf -lW "$program" | grep -q GNU_RELRO || { echo "$name: no RELRO"; exit 1; }
+      readelf -dW "$program" | grep -Eq "BIND_NOW|FLAGS_1.*NOW" || { echo "$name: no BIND_NOW"; exit 1; }
+      readelf -sW --dyn-syms "$program" | grep -q __stack_chk_fail || { echo "$name: no stack protector"; exit 1; }
+      ! readelf -SW "$program" | grep -q "\.comment" || { echo "$name: a .comment section"; exit 1; }
+      debug=/tmp/unpacked/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug
+      [ -f "$debug" ] || { echo "$name: no debug symbols for build id $id"; exit 1; }
+      fortified=$(readelf -sW --dyn-syms "$program" | grep -o "__[a-z_]*_chk" | sort -u | tr "\n" " ")
+      echo "$name: PIE, full RELRO, BIND_NOW, stack protector, no .comment, debug symbols in ${debug#/tmp/unpacked}; fortified calls: ${fortified:-none}"
+    done' x "$(dirname "$first")" >"$out/hardening.txt" 2>&1 || { cat "$out/hardening.txt"; exit 1; }
+  cat "$out/hardening.txt"
   if grep -E '^[EW]: ' "$out/lintian.txt"; then
     echo "$release: lintian reports errors or warnings" >&2
     exit 1

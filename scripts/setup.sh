@@ -5,7 +5,7 @@
 #
 #   scripts/setup.sh            what building and running need (scripts/start.sh)
 #   scripts/setup.sh test       that and what the tests add (scripts/test.sh)
-#   scripts/setup.sh package    that and what building and checking packages add
+#   scripts/setup.sh package    what building and checking the packages in chroots needs
 #                               (scripts/package.sh, scripts/check-package.sh)
 set -euo pipefail
 
@@ -33,11 +33,10 @@ test_packages=(
   acl attr xfsprogs e2fsprogs util-linux
 )
 
-# What building the Debian packages in chroots of each release and checking them adds.
+# What scripts/package.sh and scripts/check-package.sh need on this machine: the packages
+# are built and checked in chroots of each release, which get their own build dependencies.
 package_packages=(
-  dpkg-dev debhelper fakeroot lintian
-  debootstrap debian-archive-keyring
-  appstream desktop-file-utils
+  debootstrap debian-archive-keyring dpkg-dev git
 )
 
 # Building and running need none of the recommended packages (about 220 packages instead of
@@ -46,7 +45,7 @@ no_recommends=--no-install-recommends
 case "${1:-run}" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}"); no_recommends= ;;
-  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  package) packages=("${package_packages[@]}") ;;
   *) echo "usage: $0 [run | test | package]" >&2; exit 2 ;;
 esac
 
