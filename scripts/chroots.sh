@@ -82,9 +82,10 @@ mount_in() {
   mount -t devpts -o newinstance,ptmxmode=0666 devpts "$1/dev/pts"
 }
 
+# Lazily: a process that is still ending may hold them a moment longer.
 unmount_in() {
-  umount "$1/dev/pts" 2>/dev/null || true
-  umount "$1/proc" 2>/dev/null || true
+  umount -l "$1/dev/pts" 2>/dev/null || true
+  umount -l "$1/proc" 2>/dev/null || true
 }
 
 # Copies the base of a release into a fresh chroot and mounts /proc and /dev/pts there;
