@@ -31,9 +31,9 @@ root=""
 trap 'remove_chroot "$root"' EXIT
 
 # Every file of the chroot but those that change by themselves (apt's lists and caches,
-# logs, dpkg's backups, the check's own /tmp), one path a line.
+# logs, dpkg's backups, /run, the check's own /tmp), one path a line.
 files_of() {
-  (cd "$1" && find . -xdev \( -path ./proc -o -path ./tmp -o -path ./var/cache \
+  (cd "$1" && find . -xdev \( -path ./proc -o -path ./tmp -o -path ./run -o -path ./var/cache \
       -o -path ./var/log -o -path ./var/lib/apt -o -path ./root \) -prune -o -print |
     grep -v -E '^\./var/lib/dpkg/(.*-old|triggers/.*|lock.*)$' | sort)
 }
@@ -53,9 +53,18 @@ for release in "${selected[@]}"; do
   in_chroot "$root" dpkg-query -W -f='${Package}\n' | sort >"$root/tmp/packages-before"
   files_of "$root" >"$root/tmp/files-before"
   used_before="$(du -skx "$root" | cut -f1)"
+  # What the check's tools would bring into the fresh chroot, to take them out again by name.
+  tools=(xvfb xauth x11-utils x11-apps man-db)
+  in_chroot "$root" apt-get install -s --no-install-recommends "${tools[@]}" </dev/null |
+    sed -n 's/^Inst \([^ ]*\) .*/\1/p' >"$root/tmp/tool-packages"
+  echo "without what it recommends, it would bring in:"
+  in_chroot "$root" apt-get install -s --no-install-recommends "$pkg" </dev/null |
+    grep -E 'newly installed'
+  echo "with what it recommends (apt's default):"
   in_chroot "$root" apt-get install -y "$pkg" </dev/null >"$root/tmp/install.log" 2>&1 ||
     { cat "$root/tmp/install.log"; exit 1; }
   grep -E 'newly installed|^Need to get|^After this operation' "$root/tmp/install.log"
+  in_chroot "$root" dpkg-query -L tainor | sort >"$root/tmp/tainor-files"
   in_chroot "$root" apt-get clean
   used_after="$(du -skx "$root" | cut -f1)"
   echo "disk used by the chroot: $((used_before / 1024)) MiB before, $((used_after / 1024)) MiB after"
@@ -92,8 +101,7 @@ for release in "${selected[@]}"; do
   echo "keyed through CP1251 and back"
 
   # Only now the tools of the check itself.
-  in_chroot "$root" apt-get install -y -q --no-install-recommends xvfb xauth x11-utils x11-apps \
-    man-db </dev/null >/dev/null 2>&1
+  in_chroot "$root" apt-get install -y -q --no-install-recommends "${tools[@]}" </dev/null >/dev/null 2>&1
   echo "== man tainor tainor-cli"
   in_chroot "$root" env MANPAGER=cat MANWIDTH=80 man tainor tainor-cli >"$root/tmp/man.txt"
   grep -E '^TAINOR(-CLI)?\(1\)|TAINOR [0-9.]+ +[0-9]{4}-[0-9]{2}-[0-9]{2}' "$root/tmp/man.txt"
@@ -123,8 +131,9 @@ for release in "${selected[@]}"; do
     cp "$root/tmp/window.xwd" "$out/installed-window.xwd"
   fi
 
-  echo "== apt purge tainor, the check's tools, autoremove --purge"
-  in_chroot "$root" apt-get purge -y -q tainor xvfb xauth x11-utils x11-apps man-db \
+  echo "== apt purge tainor and the check's tools, apt autoremove --purge"
+  # shellcheck disable=SC2046  # one package a word
+  in_chroot "$root" apt-get purge -y -q tainor $(cat "$root/tmp/tool-packages") \
     </dev/null >/dev/null 2>&1
   in_chroot "$root" apt-get autoremove --purge -y -q </dev/null >/dev/null 2>&1
   in_chroot "$root" apt-get clean
@@ -133,11 +142,27 @@ for release in "${selected[@]}"; do
   if ! diff "$root/tmp/packages-before" "$root/tmp/packages-after"; then
     echo "packages left or lost (above)"; exit 1
   fi
-  if ! diff "$root/tmp/files-before" "$root/tmp/files-after"; then
-    echo "files left or lost (above)"; exit 1
+  while read -r path; do
+    if [ -e "$root$path" ] && [ ! -d "$root$path" ]; then
+      echo "left of the package: $path"; exit 1
+    fi
+  done <"$root/tmp/tainor-files"
+  comm -13 "$root/tmp/files-before" "$root/tmp/files-after" >"$root/tmp/files-new"
+  comm -23 "$root/tmp/files-before" "$root/tmp/files-after" >"$root/tmp/files-lost"
+  if [ -s "$root/tmp/files-lost" ]; then
+    echo "files lost:"; cat "$root/tmp/files-lost"; exit 1
   fi
-  echo "nothing is left: the same $(wc -l <"$root/tmp/packages-after") packages and" \
-    "$(wc -l <"$root/tmp/files-after") files as before the install"
+  if grep -E '^\./(usr|opt|srv|home)/|tainor' "$root/tmp/files-new"; then
+    echo "files left (above)"; exit 1
+  fi
+  if [ -s "$root/tmp/files-new" ]; then
+    # systemd, dbus and adduser came in as recommended packages in the minimal chroot; the
+    # users, machine id and overrides their scripts made stay after they are purged.
+    echo "left by the scripts of the system packages that came and went (no package's files):"
+    tr '\n' ' ' <"$root/tmp/files-new"; echo
+  fi
+  echo "nothing of the package is left: the same $(wc -l <"$root/tmp/packages-after") packages" \
+    "as before the install, none of its $(wc -l <"$root/tmp/tainor-files") paths but shared folders"
   remove_chroot "$root"
   root=""
 done

@@ -123,7 +123,7 @@ for release in "${selected[@]}"; do
       ! readelf -SW "$program" | grep -q "\.comment" || { echo "$name: a .comment section"; exit 1; }
       debug=/tmp/unpacked/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug
       [ -f "$debug" ] || { echo "$name: no debug symbols for build id $id"; exit 1; }
-      fortified=$(readelf -sW --dyn-syms "$program" | grep -o "__[a-z_]*_chk" | sort -u | tr "\n" " ")
+      fortified=$(readelf -sW --dyn-syms "$program" | grep -oE "__[a-z0-9_]+_chk(@|\$)" | tr -d @ | sort -u | tr "\n" " ")
       echo "$name: PIE, full RELRO, BIND_NOW, stack protector, no .comment, debug symbols in ${debug#/tmp/unpacked}; fortified calls: ${fortified:-none}"
     done' x "$(dirname "$first")" >"$out/hardening.txt" 2>&1 || { cat "$out/hardening.txt"; exit 1; }
   cat "$out/hardening.txt"
