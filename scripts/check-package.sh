@@ -168,7 +168,9 @@ for release in "${selected[@]}"; do
   comm -13 "$root/tmp/files-before" "$root/tmp/files-after" | sed 's/^\.//' >"$root/tmp/files-new"
   in_chroot "$root" sh -c 'while read -r path; do
       [ -d "$path" ] && [ ! -L "$path" ] && continue
-      dpkg-query -S "$path" >/dev/null 2>&1 || echo "$path"
+      # dpkg-query -S takes a pattern: escape what it would read as one.
+      pattern=$(printf "%s" "$path" | sed "s/[][\\\\*?]/\\\\&/g")
+      dpkg-query -S "$pattern" >/dev/null 2>&1 || echo "$path"
     done </tmp/files-new' >"$root/tmp/files-orphaned"
   if grep -E '^/(usr|opt|srv|home)/|tainor' "$root/tmp/files-orphaned"; then
     echo "files left that no package owns (above)"; exit 1
