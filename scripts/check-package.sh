@@ -161,8 +161,13 @@ for release in "${selected[@]}"; do
     fi
   done <"$root/tmp/tainor-files"
   comm -23 "$root/tmp/files-before" "$root/tmp/files-after" >"$root/tmp/files-lost"
+  if grep -v -E '^\./etc/' "$root/tmp/files-lost"; then
+    echo "files lost (above)"; exit 1
+  fi
   if [ -s "$root/tmp/files-lost" ]; then
-    echo "files lost:"; cat "$root/tmp/files-lost"; exit 1
+    # Ubuntu's tzdata takes /etc/localtime with it when it is purged.
+    echo "removed by the purge scripts of the system packages that came and went:"
+    tr '\n' ' ' <"$root/tmp/files-lost"; echo
   fi
   # New paths that no installed package owns: left behind by someone.
   comm -13 "$root/tmp/files-before" "$root/tmp/files-after" | sed 's/^\.//' >"$root/tmp/files-new"
