@@ -32,11 +32,11 @@ root=""
 trap 'remove_chroot "$root"' EXIT
 
 # Every file of the chroot but those that change by themselves (apt's lists and caches,
-# logs, dpkg's backups, /run, the check's own /tmp), one path a line.
+# logs, dpkg's backups and package records, /run, the check's own /tmp), one path a line.
 files_of() {
   (cd "$1" && find . -xdev \( -path ./proc -o -path ./tmp -o -path ./run -o -path ./var/cache \
       -o -path ./var/log -o -path ./var/lib/apt -o -path ./root \) -prune -o -print |
-    grep -v -E '^\./var/lib/dpkg/(.*-old|triggers/.*|lock.*)$' | sort)
+    grep -v -E '^\./var/lib/dpkg/(.*-old|triggers/.*|lock.*|info/.*)$' | sort)
 }
 
 for release in "${selected[@]}"; do
@@ -182,8 +182,9 @@ for release in "${selected[@]}"; do
   fi
   if [ -s "$root/tmp/files-orphaned" ]; then
     # The users, machine id and overrides that the system packages' scripts made.
-    echo "made by the scripts of the system packages, owned by none:"
-    tr '\n' ' ' <"$root/tmp/files-orphaned"; echo
+    echo "made by the scripts of the system packages, owned by none:" \
+      "$(wc -l <"$root/tmp/files-orphaned") paths, such as" \
+      "$(head -n 8 "$root/tmp/files-orphaned" | tr '\n' ' ')"
   fi
   echo "nothing of the package is left: none of its $(wc -l <"$root/tmp/tainor-files") paths" \
     "but shared folders, $(wc -l <"$root/tmp/packages-new") of the packages it pulled in kept" \
