@@ -102,6 +102,7 @@ class TextBoxTest : public QObject {
   void contextMenu();
   void contextMenuSpeaksTheDesktopsLanguage();
   void inputMethodCommits();
+  void clickAtTheTopDoesNotScroll();
   void accessibleText();
   void accessibleBoundariesEverywhere_data();
   void accessibleBoundariesEverywhere();
@@ -587,6 +588,26 @@ void TextBoxTest::inputMethodCommits() {
   QCOMPARE(changes.count(), 1);
   QCOMPARE(b.box.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("é"));
   QCOMPARE(b.box.inputMethodQuery(Qt::ImCursorPosition).toInt(), 1);
+  // A click while composing takes the composition as typed, then moves the caret.
+  QInputMethodEvent composing(QStringLiteral("ü"), {});
+  QApplication::sendEvent(&b.box, &composing);
+  QTest::mouseClick(b.box.viewport(), Qt::LeftButton, {}, QPoint(5, 8));
+  QCOMPARE(b.box.text(), QStringLiteral("éü"));
+  QCOMPARE(b.box.cursorPosition(), 0);
+  QCOMPARE(changes.count(), 2);
+}
+
+// A click in the margin above the first visible line of a scrolled box is on that line:
+// the view stays where it is.
+void TextBoxTest::clickAtTheTopDoesNotScroll() {
+  Box b(10, 3);
+  QStringList lines;
+  for (int i = 0; i < 30; ++i) lines << QStringLiteral("line %1").arg(i);
+  b.box.setText(lines.join(QStringLiteral("\r\n")));
+  b.box.verticalScrollBar()->setValue(10);
+  QTest::mouseClick(b.box.viewport(), Qt::LeftButton, {}, QPoint(6, 1));
+  QCOMPARE(b.box.firstVisibleLine(), 10);
+  QCOMPARE(b.box.lineOfCursor(), 10);
 }
 
 void TextBoxTest::accessibleText() {

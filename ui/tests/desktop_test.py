@@ -309,7 +309,7 @@ def test(pyatspi, tree_file):
     check(desktop.enabled(desktop.find(main, "push button", "Обработать")),
           "a typed key enables Обработать")
     screenshot("4-key-box-after-delete")
-    text_box_on_the_desktop(desktop, pyatspi, memo)
+    text_box_on_the_desktop(desktop, pyatspi, memo, key_box)
 
     # Every control of the four windows has a name a screen reader can say.
     frames = {caption: desktop.frame(caption)
@@ -363,11 +363,31 @@ def primary_selection():
                           timeout=5).stdout
 
 
-def text_box_on_the_desktop(desktop, pyatspi, memo):
+def boundaries_answer_at_the_end(pyatspi, box):
+    """What froze a screen reader's word navigation: the text at, before and after the
+    last offset, by every boundary; and one run of attributes to the end."""
+    text = box.queryText()
+    count = text.characterCount
+    for boundary in (pyatspi.TEXT_BOUNDARY_CHAR, pyatspi.TEXT_BOUNDARY_WORD_START,
+                     pyatspi.TEXT_BOUNDARY_WORD_END, pyatspi.TEXT_BOUNDARY_SENTENCE_START,
+                     pyatspi.TEXT_BOUNDARY_LINE_START, pyatspi.TEXT_BOUNDARY_LINE_END):
+        started = time.monotonic()
+        text.getTextAtOffset(count, boundary)
+        text.getTextBeforeOffset(count, boundary)
+        text.getTextAfterOffset(count, boundary)
+        check(time.monotonic() - started < 2,
+              "%s: boundary %s at the end answers at once" % (box.name, boundary))
+    if count:
+        run_end = text.getAttributeRun(count - 1, False)[2]
+        check(run_end == count, "%s: the attributes' run reaches the end: %s of %s"
+              % (box.name, run_end, count))
+
+
+def text_box_on_the_desktop(desktop, pyatspi, memo, key_box):
     """The input box as a screen reader and the X selections meet it: the text, caret and
     selection events of typing, deleting and selecting; every boundary answered at the
     end of the text at once; attributes that cover the text; the visual line at an
-    offset; PRIMARY from a selection made with the keyboard. (Drag-and-drop is left to
+    offset; PRIMARY from a selection made with the keyboard; the key box's boundaries. (Drag-and-drop is left to
     the box's own tests: xdotool's pointer does not carry an XDND drag here, not even
     between Qt's own boxes.)"""
     text = memo.queryText()
@@ -401,20 +421,12 @@ def text_box_on_the_desktop(desktop, pyatspi, memo):
     check(wait_for("PRIMARY", lambda: primary_selection() == "abcd", 5),
           "a selection made with Ctrl+A is the PRIMARY selection")
 
-    # Every boundary at the end of the text answers at once (no endless loop).
-    count = text.characterCount
-    for boundary in (pyatspi.TEXT_BOUNDARY_CHAR, pyatspi.TEXT_BOUNDARY_WORD_START,
-                     pyatspi.TEXT_BOUNDARY_WORD_END, pyatspi.TEXT_BOUNDARY_SENTENCE_START,
-                     pyatspi.TEXT_BOUNDARY_LINE_START, pyatspi.TEXT_BOUNDARY_LINE_END):
-        started = time.monotonic()
-        text.getTextAtOffset(count, boundary)
-        text.getTextBeforeOffset(count, boundary)
-        text.getTextAfterOffset(count, boundary)
-        check(time.monotonic() - started < 2, "boundary %s at the end answers at once" % boundary)
+    # Every boundary at the end of the text answers at once (no endless loop), in the
+    # input box and in the key box.
+    for box in (memo, key_box):
+        boundaries_answer_at_the_end(pyatspi, box)
     line = text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)
     check(line[0] == "abcd", "the line at the start is the visual line: %r" % (line,))
-    run_end = text.getAttributeRun(count - 1, False)[2]
-    check(run_end == count, "the attributes' run reaches the end: %s of %s" % (run_end, count))
 
     screenshot("5-input-box-selected")
 
