@@ -264,7 +264,39 @@ void KeyBox(benchmark::State& state, bool ours, int step) {
   }
 }
 
+// A text at the capacity (64 Mi characters in lines): set and painted, which lays out the
+// lines on screen, and one slice of the rest that idle time lays out (what the window
+// is held for at a time while the scroll bar settles).
+void Capacity(benchmark::State& state, bool slice) {
+  const QString text = MakeText(64 * 1024 * 1024, kLines);
+  if (!slice) {
+    std::unique_ptr<Box> box = MakeBox(true);
+    SetAndPaint(state, *box, text);
+    return;
+  }
+  tainor::TextDocument document;
+  tainor::TextLayout layout(document);
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(11);
+  layout.setFont(font);
+  layout.setWidth(265);
+  document.setText(text);
+  for (auto _ : state) {
+    if (!layout.layoutSome(1024 * 1024)) {
+      state.PauseTiming();
+      layout.setWidth(layout.width() == 265 ? 264 : 265);
+      state.ResumeTiming();
+    }
+  }
+}
+
 void Register() {
+  benchmark::RegisterBenchmark("TextBox/SetAndPaint/64Mi/lines", [](benchmark::State& state) {
+    Capacity(state, false);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TextLayout/SliceOf1Mi/64Mi/lines", [](benchmark::State& state) {
+    Capacity(state, true);
+  })->Unit(benchmark::kMillisecond);
   const char* const keySteps[] = {"PasteMegabyteKey", "DigitAtItsEnd", "CaretBlink"};
   for (int step = 0; step < 3; ++step) {
     for (const bool ours : {true, false}) {

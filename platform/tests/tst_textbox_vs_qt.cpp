@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
-#include <QStyleHints>
 #include <QTextBlock>
 #include <cmath>
 #include <memory>
@@ -231,7 +230,6 @@ void TextBoxVsQtTest::doubleAndTripleClicks() {
     const QPoint at(4 + qRound(column * advance), 4 + row / 2);
     QTest::mouseDClick(e->view(), Qt::LeftButton, {}, at);
     if (clicks == 3) QTest::mouseClick(e->view(), Qt::LeftButton, {}, at);
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 10);
   }
   QCOMPARE(Shown(ours), Shown(qt));
 }
