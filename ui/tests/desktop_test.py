@@ -357,6 +357,22 @@ def pump(seconds):
         time.sleep(0.02)
 
 
+def drag(start, end):
+    """Presses the first button at start (the pointer already there after a double-click:
+    xdotool's --sync waits for a move that never comes), moves in steps, lets go at end."""
+    xdotool("mousemove", str(start[0]), str(start[1]))
+    time.sleep(0.1)
+    xdotool("mousedown", "1")
+    time.sleep(0.3)
+    for step in range(1, 11):
+        x = start[0] + (end[0] - start[0]) * step // 10
+        y = start[1] + (end[1] - start[1]) * step // 10
+        xdotool("mousemove", str(x), str(y))
+        time.sleep(0.03)
+    time.sleep(0.2)
+    xdotool("mouseup", "1")
+
+
 def primary_selection():
     return subprocess.run(["xclip", "-o", "-selection", "primary"], capture_output=True,
                           text=True, encoding="utf-8", stdin=subprocess.DEVNULL,
@@ -427,6 +443,30 @@ def text_box_on_the_desktop(desktop, pyatspi, memo, key_box):
         boundaries_answer_at_the_end(pyatspi, box)
     line = text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)
     check(line[0] == "abcd", "the line at the start is the visual line: %r" % (line,))
+
+    # The key's digits, selected by a double-click, dragged to the input box's end; then
+    # moved within the input box to its start.
+    end = text.getCharacterExtents(text.characterCount - 1, pyatspi.DESKTOP_COORDS)
+    digit = key_box.queryText().getCharacterExtents(0, pyatspi.DESKTOP_COORDS)
+    digit = (digit[0] + digit[2] // 2, digit[1] + digit[3] // 2)
+    xdotool("mousemove", "--sync", str(digit[0]), str(digit[1]), "click", "--repeat", "2", "1")
+    time.sleep(0.3)
+    drag(digit, (end[0] + end[2] + 3, end[1] + end[3] // 2))
+    try:
+        wait_for("the key dropped into the input box", lambda: text.getText(0, -1) == "abcd39", 5)
+    except Failure:
+        raise Failure("the input box reads %r after the drop" % text.getText(0, -1))
+    click_at(*desktop.centre(memo))
+    xdotool("key", "--delay", "20", "ctrl+End", "shift+Left", "shift+Left")
+    time.sleep(0.2)
+    piece = text.getCharacterExtents(4, pyatspi.DESKTOP_COORDS)
+    first = text.getCharacterExtents(0, pyatspi.DESKTOP_COORDS)
+    drag((piece[0] + piece[2] // 2 + 1, piece[1] + piece[3] // 2),
+         (first[0] + 1, first[1] + first[3] // 2))
+    try:
+        wait_for("the selection moved to the start", lambda: text.getText(0, -1) == "39abcd", 5)
+    except Failure:
+        raise Failure("the input box reads %r after the move" % text.getText(0, -1))
 
     screenshot("5-input-box-selected")
 
