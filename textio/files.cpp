@@ -238,14 +238,45 @@ void RemoveStrays(int folder, bool (*ours)(std::string_view) = IsOurNewFileName)
 
 // ---- identity
 
+// The names of a file's extended attributes, each ending in a zero byte; false with errno.
+bool AttributeNames(int fd, std::vector<char>& names) {
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return false;
+    names.resize(static_cast<std::size_t>(size) + 1);
+    const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // else grown meanwhile
+  }
+}
+
+bool Listed(const std::vector<char>& names, const char* name) {
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+    if (std::strcmp(names.data() + at, name) == 0) return true;
+  }
+  return false;
+}
+
 // The former file's extended attributes (its ACLs among them) on the new file. False when
 // one cannot be carried; an attribute the system has already given the same value counts.
+// What the new file got from its folder alone (a default ACL) is taken off again: an ACL
+// the former file lacked would give others access to it.
 bool CopyAttributes(int from, int to) {
-  ssize_t size = ::flistxattr(from, nullptr, 0);
-  if (size < 0) return errno == ENOTSUP;
-  std::vector<char> names(static_cast<std::size_t>(size) + 1);
-  size = ::flistxattr(from, names.data(), names.size());
-  if (size < 0) return false;
+  std::vector<char> names;
+  if (!AttributeNames(from, names)) return errno == ENOTSUP;
+  std::vector<char> given;
+  if (AttributeNames(to, given)) {
+    for (std::size_t at = 0; at < given.size(); at += std::strlen(given.data() + at) + 1) {
+      const char* name = given.data() + at;
+      if (!Listed(names, name) && ::fremovexattr(to, name) != 0 && errno != ENODATA &&
+          std::strcmp(name, "system.posix_acl_access") == 0)
+        return false;
+    }
+  }
+  const auto size = static_cast<ssize_t>(names.size());
   std::vector<char> value, present;
   for (ssize_t at = 0; at < size;) {
     const char* name = names.data() + at;
@@ -265,21 +296,22 @@ bool CopyAttributes(int from, int to) {
 }
 
 // Owner and group one at a time, so that the group is given where the owner cannot be;
-// the rights after them, without set-user and set-group bits that would belong to
-// another owner; then the attributes. False when the new file cannot be the former one.
+// then the attributes; the rights last, without set-user and set-group bits that would
+// belong to another owner. False when the new file cannot be the former one.
 bool CarryIdentity(int former, const struct stat& status, int fd) {
   bool same = true;
   if (status.st_uid != ::geteuid() && ::fchown(fd, status.st_uid, static_cast<gid_t>(-1)) != 0)
     same = false;
   if (status.st_gid != ::getegid() && ::fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0)
     same = false;
+  if (!same || !CopyAttributes(former, fd)) return false;
+  // The rights after the attributes: an ACL taken off leaves its mask in the group's bits.
   struct stat now {};
   if (::fstat(fd, &now) != 0) return false;
   mode_t mode = status.st_mode & 07777;
   if (now.st_uid != status.st_uid) mode &= ~mode_t{S_ISUID};
   if (now.st_gid != status.st_gid) mode &= ~mode_t{S_ISGID};
-  if (::fchmod(fd, mode) != 0 && (now.st_mode & 07777) != mode) same = false;
-  return same && CopyAttributes(former, fd);
+  return ::fchmod(fd, mode) == 0 || (now.st_mode & 07777) == mode;
 }
 
 // ---- the user's own folder for copies

@@ -243,6 +243,25 @@ TEST(SafeWriter, KeepsOwnerGroupRightsAclAndAttributes) {
   EXPECT_EQ(Attribute(target, "user.note"), "kept");
 }
 
+// A folder's default ACL reaches a new file, not the former one: a file without an ACL
+// stays without one, so nobody the folder names gains access to it.
+TEST(SafeWriter, GivesNoAclTheFormerFileLacked) {
+  if (std::system("command -v setfacl >/dev/null") != 0) GTEST_SKIP() << "needs setfacl (acl)";
+  TempFolder folder;
+  if (std::system(("setfacl -d -m u:nobody:rw '" + folder.path() + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "the temporary folder's file system takes no ACLs";
+  const std::string target = folder.File("private.txt");
+  WriteFile(target, "former");
+  ASSERT_EQ(std::system(("setfacl -b '" + target + "'").c_str()), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+
+  Save(target, "new");
+
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_EQ(Attribute(target, "system.posix_acl_access"), "<none>");
+  EXPECT_EQ(Status(target).st_mode & 07777, 0640u);
+}
+
 // Where the identity cannot go to a new file, the file is written in place and keeps it
 // all: another user's file in a shared folder (its owner cannot be given), a file with
 // hard links, a file in a folder that takes no new file.
