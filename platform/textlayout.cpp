@@ -46,52 +46,59 @@ constexpr qsizetype kShapedKept = 256;
 
 }  // namespace
 
-// The width rule: the advance of each character of one font, measured once per character.
+// The width rule: the advance of each character of one font, measured once per character,
+// in 1/64 px: whole numbers add up at once, where the wrapping loop would wait on each
+// floating-point sum.
 struct TextLayout::Metrics {
+  using Fixed = qint64;
+  static constexpr double kUnit = 64;
+  static Fixed ToFixed(double px) { return static_cast<Fixed>(std::lround(px * kUnit)); }
+
   explicit Metrics(const QFont& font) : fm(font) {
-    advance.fill(-1.0f);
+    advance.fill(-1);
     lineHeight = std::max(1, qCeil(fm.height()));
     ascent = fm.ascent();
-    tabStop = std::max(1.0, 8 * fm.averageCharWidth());
+    tabStop = std::max<Fixed>(1, ToFixed(8 * fm.averageCharWidth()));
   }
-  float Of(char16_t c) {
-    const float a = advance[c];
+  Fixed Of(char16_t c) {
+    const qint32 a = advance[c];
     return a >= 0 ? a : Measure(c);
   }
-  [[gnu::noinline]] float Measure(char16_t c) {
+  [[gnu::noinline]] Fixed Measure(char16_t c) {
     const quint8 kind = Kinds()[c];
     const QChar ch(c);
     const bool zeroWidth =
         kind == kBreak || (kind == kMark && ch.category() != QChar::Mark_SpacingCombining);
-    advance[c] = zeroWidth ? 0.0f : static_cast<float>(fm.horizontalAdvance(ch));
+    advance[c] = zeroWidth ? 0 : static_cast<qint32>(ToFixed(fm.horizontalAdvance(ch)));
     return advance[c];
   }
   // Characters beyond the first 64 Ki (emoji, historic scripts): a small table of the
   // last ones met, in front of the measuring.
-  float OfPair(char16_t high, char16_t low) {
+  Fixed OfPair(char16_t high, char16_t low) {
     const char32_t code = QChar::surrogateToUcs4(high, low);
     Pair& slot = pairs[code % pairs.size()];
     if (slot.code == code) return slot.advance;
     return MeasurePair(code);
   }
-  [[gnu::noinline]] float MeasurePair(char32_t code) {
+  [[gnu::noinline]] Fixed MeasurePair(char32_t code) {
     Pair& slot = pairs[code % pairs.size()];
     const char32_t units[1] = {code};
-    slot = {code, static_cast<float>(fm.horizontalAdvance(QString::fromUcs4(units, 1)))};
+    const double px = fm.horizontalAdvance(QString::fromUcs4(units, 1));
+    slot = {code, static_cast<qint32>(ToFixed(px))};
     return slot.advance;
   }
-  double NextTab(double x) const { return (std::floor(x / tabStop) + 1) * tabStop; }
+  Fixed NextTab(Fixed x) const { return (x / tabStop + 1) * tabStop; }
 
   QFontMetricsF fm;
-  std::array<float, 0x10000> advance;
+  std::array<qint32, 0x10000> advance;
   struct Pair {
     char32_t code = 0;
-    float advance = 0;
+    qint32 advance = 0;
   };
   std::array<Pair, 4096> pairs{};
   int lineHeight;
   double ascent;
-  double tabStop;
+  Fixed tabStop;
 };
 
 struct TextLayout::Shaped {
@@ -122,7 +129,7 @@ TextLayout::Metrics& TextLayout::metrics() const {
 
 int TextLayout::lineHeight() const { return metrics().lineHeight; }
 double TextLayout::ascent() const { return metrics().ascent; }
-double TextLayout::blankWidth() const { return metrics().Of(u' '); }
+double TextLayout::blankWidth() const { return metrics().Of(u' ') / Metrics::kUnit; }
 
 void TextLayout::setFont(const QFont& font) {
   if (font == font_ && font.key() == font_.key()) return;
@@ -157,18 +164,19 @@ void TextLayout::reset() {
 TextLayout::Wrapped TextLayout::wrapLine(qsizetype start) const {
   Metrics& m = metrics();
   // A single line is cut into pieces anywhere; line breaks are blanks there.
-  const double width = singleLine_  ? kPieceWidth
-                       : width_ > 0 ? width_
-                                    : std::numeric_limits<double>::infinity();
+  using Fixed = Metrics::Fixed;
+  const Fixed width = singleLine_  ? Metrics::ToFixed(kPieceWidth)
+                      : width_ > 0 ? static_cast<Fixed>(std::floor(width_ * Metrics::kUnit))
+                                   : std::numeric_limits<Fixed>::max() / 2;
   const QString& text = document_.text();
   const QChar* s = text.constData();
   const qsizetype n = text.size();
   const auto& kinds = Kinds();
-  double x = 0;
+  Fixed x = 0;
   qsizetype lastBreak = -1;
   for (qsizetype p = start; p < n; ++p) {
     const char16_t c = s[p].unicode();
-    double w;
+    Fixed w;
     qsizetype units = 1;
     switch (kinds[c]) {
       case kBreak:
@@ -176,8 +184,8 @@ TextLayout::Wrapped TextLayout::wrapLine(qsizetype start) const {
           w = m.Of(u' ');
           break;
         }
-        if (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') return {p + 2, true, x};
-        return {p + 1, true, x};
+        if (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') return {p + 2, true, x / Metrics::kUnit};
+        return {p + 1, true, x / Metrics::kUnit};
       case kBlank:
         if (singleLine_) {
           w = m.Of(c);
@@ -210,11 +218,12 @@ TextLayout::Wrapped TextLayout::wrapLine(qsizetype start) const {
         w = m.Of(c);
         break;
     }
-    if (x + w > width && p > start) return {lastBreak > start ? lastBreak : p, false, x};
+    if (x + w > width && p > start)
+      return {lastBreak > start ? lastBreak : p, false, x / Metrics::kUnit};
     x += w;
     p += units - 1;
   }
-  return {n, false, x};
+  return {n, false, x / Metrics::kUnit};
 }
 
 // Known lines up to the position and to the line asked for.
@@ -443,7 +452,7 @@ TextLayout::Shaped& TextLayout::shapedLine(qsizetype line) const {
   entry->rightToLeft = !singleLine_ && RightToLeft(text, start, end);
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
-  option.setTabStopDistance(metrics().tabStop);
+  option.setTabStopDistance(metrics().tabStop / Metrics::kUnit);
   option.setTextDirection(entry->rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
   QString piece = text.mid(start, end - start);
   if (singleLine_) {
