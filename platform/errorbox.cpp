@@ -56,6 +56,7 @@ class ErrorBox : public QMessageBox {
                     parent) {
     const QString shown = ErrorBoxShownText(message);
     auto* whole = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (whole) whole->installEventFilter(this);
     if (shown == message || !whole || !layout()) return;
     auto* label = new QLabel(shown, this);
     label->setObjectName(QStringLiteral("ErrorBoxShownText"));
@@ -68,6 +69,7 @@ class ErrorBox : public QMessageBox {
         style()->styleHint(QStyle::SH_MessageBox_TextInteractionFlags, nullptr, this)));
     delete layout()->replaceWidget(whole, label);
     whole->hide();
+    label->installEventFilter(this);
   }
 
  protected:
@@ -77,6 +79,18 @@ class ErrorBox : public QMessageBox {
       return;
     }
     QMessageBox::keyPressEvent(event);
+  }
+
+  // A click into the message gives its label the focus, and the label takes Ctrl+C for
+  // its selection even where nothing is selected: then the box copies the whole message.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (label && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event) == QKeySequence::Copy && !label->hasSelectedText()) {
+      QGuiApplication::clipboard()->setText(text());
+      return true;
+    }
+    return QMessageBox::eventFilter(watched, event);
   }
 };
 

@@ -4,8 +4,12 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QWidget>
 #include <stdexcept>
 
@@ -26,6 +30,8 @@ class PlatformTest : public QObject {
   void copyServesTextAndBytes();
   void errorBoxShowsTheHandlersError_data();
   void errorBoxShowsTheHandlersError();
+  void errorBoxCopiesWholeAfterAClickOnItsText_data();
+  void errorBoxCopiesWholeAfterAClickOnItsText();
   void nestedErrorEndsTheOuterHandler();
   void memoKeepsEveryCharacter_data();
   void memoKeepsEveryCharacter();
@@ -158,6 +164,42 @@ void PlatformTest::errorBoxShowsTheHandlersError() {
   tainor::RunHandler([&] { ++steps; });  // the program runs on, no box
   QCOMPARE(steps, 2);
   QCOMPARE(answerer.seen.count, 1);
+}
+
+void PlatformTest::errorBoxCopiesWholeAfterAClickOnItsText_data() {
+  QTest::addColumn<QString>("message");
+  QTest::newRow("short") << QStringLiteral("''абв'' is not a valid integer value");
+  QTest::newRow("cut")
+      << QStringLiteral("''%1'' is not a valid integer value").arg(QString(100000, QChar(u'7')));
+}
+
+// A click into the message gives its text the focus; Ctrl+C with nothing selected still
+// copies the whole message, as it does from the button.
+void PlatformTest::errorBoxCopiesWholeAfterAClickOnItsText() {
+  QFETCH(QString, message);
+  QString copied = QStringLiteral("<nothing>");
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    answer.stop();
+    const auto close = qScopeGuard([&] { box->accept(); });
+    QLabel* text = nullptr;
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+      if (label->isVisible() && !label->text().isEmpty()) text = label;
+    }
+    QVERIFY(text);
+    box->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+    QCOMPARE(QApplication::focusWidget(), text);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    copied = QApplication::clipboard()->text();
+  });
+  answer.start(10);
+  tainor::RunHandler([&] { throw tainor::Exception(message.toStdU16String()); });
+  QVERIFY(copied == tainor::ErrorBoxText(message));
 }
 
 // A change handler that fails inside a statement of another handler ends that handler

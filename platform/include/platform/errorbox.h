@@ -18,7 +18,8 @@ QString ErrorBoxText(const QString& message);
 // a longer one (a pasted key of a megabyte in its conversion error, say) with each unbroken
 // run of more than kErrorBoxRun characters cut in its middle, and then its own middle cut,
 // to kErrorBoxWholeText characters at most, an ellipsis "…" standing for each cut. The
-// message itself stays whole: it is the box's text, and Ctrl+C in the box copies all of it.
+// message itself stays whole: it is the box's text, and Ctrl+C in the box copies all of it
+// (also after a click into the text; a part selected there is copied as selected).
 inline constexpr qsizetype kErrorBoxWholeText = 1024;
 inline constexpr qsizetype kErrorBoxRun = 80;
 QString ErrorBoxShownText(const QString& text);
