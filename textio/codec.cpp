@@ -187,7 +187,8 @@ __attribute__((target("ssse3"))) std::size_t DecodeShortForms(const unsigned cha
 
 bool HaveAvx2() {
   static const bool available = __builtin_cpu_supports("avx2");
-  return available && g_instructions == CodecInstructions::Best;
+  return available &&
+         (g_instructions == CodecInstructions::Best || g_instructions == CodecInstructions::Avx2);
 }
 
 // As DecodeShortForms, 32 bytes per step, checked all at once; stops at the first step
@@ -321,6 +322,147 @@ __attribute__((target("ssse3"))) std::size_t EncodeShortForms(const char16_t* te
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
     o += 8 + counts[pairs];
     k += 8;
+  }
+  out = o;
+  return k;
+}
+
+// With AVX-512 (BW and VBMI2): ASCII, two- and three-byte forms together, so that a dash or
+// a numero sign amid Cyrillic costs nothing more; each step works out the character that
+// would start at every byte and keeps (compresses) those that do start there.
+#define TAINOR_TEXTIO_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt")))
+
+bool HaveAvx512() {
+  static const bool available = __builtin_cpu_supports("avx512f") &&
+                                __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512vbmi2");
+  return available && g_instructions == CodecInstructions::Best;
+}
+
+TAINOR_TEXTIO_AVX512 inline __m512i Bytes512(int value) {
+  return _mm512_set1_epi8(static_cast<char>(value));
+}
+TAINOR_TEXTIO_AVX512 inline __m512i Units512(int value) {
+  return _mm512_set1_epi16(static_cast<short>(value));
+}
+
+// 32 bytes as 16-bit lanes.
+TAINOR_TEXTIO_AVX512 inline __m512i Widened(const unsigned char* from) {
+  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+}
+
+// Decodes from the start of a character while the bytes are ASCII and well-formed two- and
+// three-byte forms, 64 bytes a step; stops before a step that holds anything else (a
+// four-byte form, a malformed byte), for the general code to go on. Returns the bytes taken,
+// which end a character. Needs 66 readable bytes per step, and room for 64 units.
+TAINOR_TEXTIO_AVX512 std::size_t DecodeThreeByteForms(const unsigned char* p, std::size_t n,
+                                                     char16_t*& out) {
+  char16_t* o = out;
+  std::size_t i = 0;
+  // Bits 0 and 1: the step's first and second bytes continue the last step's last character.
+  std::uint64_t carried = 0;
+  while (i + 66 <= n) {
+    const __m512i v = _mm512_loadu_si512(p + i);
+    const std::uint64_t high = _mm512_movepi8_mask(v);
+    if (high == 0 && carried == 0) {
+      _mm512_storeu_si512(o, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(v)));
+      _mm512_storeu_si512(o + 32, _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(v, 1)));
+      o += 64, i += 64;
+      continue;
+    }
+    // 80..BF, as signed bytes below C0.
+    const std::uint64_t continuations = _mm512_cmplt_epi8_mask(v, Bytes512(0xC0));
+    const std::uint64_t twos = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, Bytes512(0xC2)),
+                                                      Bytes512(0xDF - 0xC2));
+    const std::uint64_t threes = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, Bytes512(0xE0)),
+                                                        Bytes512(0xEF - 0xE0));
+    const std::uint64_t leads = twos | threes;
+    if ((high & ~continuations & ~leads) != 0) break;  // C0, C1, a four-byte form, F5..FF
+    // Every lead byte is followed by its continuations and every continuation follows its
+    // lead; the two bytes after the step tell for the last leads.
+    const std::uint64_t after = std::uint64_t{IsContinuation(p[i + 64])} |
+                                std::uint64_t{IsContinuation(p[i + 65])} << 1;
+    const std::uint64_t nextIsContinuation = continuations >> 1 | after << 63;
+    const std::uint64_t secondIsContinuation = continuations >> 2 | after << 62;
+    if ((leads & ~nextIsContinuation) != 0 || (threes & ~secondIsContinuation) != 0) break;
+    if (continuations != (leads << 1 | threes << 2 | carried)) break;
+    __m512i units[2];
+    std::uint32_t starts[2];
+    bool wrong = false;
+    for (int half = 0; half < 2; ++half) {
+      const unsigned char* at = p + i + 32 * half;
+      const __m512i first = Widened(at);
+      const __m512i second = _mm512_and_si512(Widened(at + 1), Units512(0x3F));
+      const __m512i third = _mm512_and_si512(Widened(at + 2), Units512(0x3F));
+      const __m512i two = _mm512_or_si512(
+          _mm512_slli_epi16(_mm512_and_si512(first, Units512(0x1F)), 6), second);
+      const __m512i three = _mm512_or_si512(
+          _mm512_or_si512(_mm512_slli_epi16(first, 12), _mm512_slli_epi16(second, 6)), third);
+      const auto twoHere = static_cast<__mmask32>(twos >> (32 * half));
+      const auto threeHere = static_cast<__mmask32>(threes >> (32 * half));
+      units[half] =
+          _mm512_mask_mov_epi16(_mm512_mask_mov_epi16(first, twoHere, two), threeHere, three);
+      // Overlong three-byte forms and encoded surrogates are left to the general code.
+      wrong = wrong || _mm512_mask_cmplt_epu16_mask(threeHere, three, Units512(0x800)) != 0 ||
+              _mm512_mask_cmpeq_epi16_mask(threeHere, _mm512_and_si512(three, Units512(0xF800)),
+                                           Units512(0xD800)) != 0;
+      starts[half] = ~static_cast<std::uint32_t>(continuations >> (32 * half));
+    }
+    if (wrong) break;
+    for (int half = 0; half < 2; ++half) {
+      _mm512_storeu_si512(o, _mm512_maskz_compress_epi16(starts[half], units[half]));
+      o += std::popcount(starts[half]);
+    }
+    i += 64;
+    carried = ((leads >> 63 | threes >> 62) & 1) | (threes >> 63) << 1;
+  }
+  i += static_cast<std::size_t>(std::popcount(carried));  // the end of a character decoded
+  out = o;
+  return i;
+}
+
+// Encodes characters other than surrogates, 32 a step: each character's bytes worked out
+// in a 32-bit lane, the ones it needs kept. Returns the characters taken. Needs room for
+// 3 * 48 bytes per step.
+TAINOR_TEXTIO_AVX512 std::size_t EncodeThreeByteForms(const char16_t* text, std::size_t m,
+                                                     unsigned char*& out) {
+  unsigned char* o = out;
+  std::size_t k = 0;
+  while (k + 48 <= m) {
+    const __m512i u = _mm512_loadu_si512(text + k);
+    if (_mm512_cmpeq_epi16_mask(_mm512_and_si512(u, Units512(0xF800)), Units512(0xD800)) != 0) {
+      break;
+    }
+    if (_mm512_cmplt_epu16_mask(u, Units512(0x80)) == 0xFFFFFFFFu) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_cvtepi16_epi8(u));
+      o += 32, k += 32;
+      continue;
+    }
+    for (int half = 0; half < 2; ++half) {
+      const __m512i c = _mm512_cvtepu16_epi32(half == 0 ? _mm512_castsi512_si256(u)
+                                                        : _mm512_extracti64x4_epi64(u, 1));
+      const __mmask16 one = _mm512_cmplt_epu32_mask(c, _mm512_set1_epi32(0x80));
+      const __mmask16 upToTwo = _mm512_cmplt_epu32_mask(c, _mm512_set1_epi32(0x800));
+      const __m512i tail = _mm512_set1_epi32(0x3F), mark = _mm512_set1_epi32(0x80);
+      const __m512i last = _mm512_or_si512(_mm512_and_si512(c, tail), mark);
+      const __m512i middle = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(c, 6), tail), mark);
+      const __m512i two = _mm512_or_si512(
+          _mm512_or_si512(_mm512_srli_epi32(c, 6), _mm512_set1_epi32(0xC0)),
+          _mm512_slli_epi32(last, 8));
+      const __m512i three = _mm512_or_si512(
+          _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(c, 12), _mm512_set1_epi32(0xE0)),
+                          _mm512_slli_epi32(middle, 8)),
+          _mm512_slli_epi32(last, 16));
+      const __m512i bytes =
+          _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(three, upToTwo, two), one, c);
+      const __m512i used = _mm512_mask_mov_epi32(
+          _mm512_mask_mov_epi32(_mm512_set1_epi32(0xFFFFFF), upToTwo, _mm512_set1_epi32(0xFFFF)),
+          one, _mm512_set1_epi32(0xFF));
+      const __mmask64 kept = _mm512_test_epi8_mask(used, used);
+      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, bytes));
+      o += std::popcount(kept);
+    }
+    k += 32;
   }
   out = o;
   return k;
@@ -524,11 +666,18 @@ void TextDecoder::DecodeUtf8(std::string_view bytes, bool final, std::u16string&
   char16_t* o = out.data() + start;
   std::size_t i = 0;
   // One sequence at a time, with every check; false when the rest waits for more bytes.
+  // Stops with the text of every character before i, and the offset of i.
+  auto stop = [&]() {
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    offset_ += i;
+  };
   auto step = [&]() {
     const int length = SequenceLength(p + i, n - i);
-    if (length == 0) BadUtf8(offset_ + i);
+    if (length == 0 || (length < 0 && final)) {
+      stop();
+      BadUtf8(offset_);
+    }
     if (length < 0) {
-      if (final) BadUtf8(offset_ + i);
       pending_.assign(bytes.substr(i));
       return false;
     }
@@ -550,8 +699,12 @@ void TextDecoder::DecodeUtf8(std::string_view bytes, bool final, std::u16string&
   };
   while (i < n) {
 #ifdef TAINOR_TEXTIO_SHORT_FORMS
-    if (HaveAvx2()) i += DecodeShortFormsWide(p + i, n - i, o);
-    if (HaveSsse3()) i += DecodeShortForms(p + i, n - i, o);
+    if (HaveAvx512()) {
+      i += DecodeThreeByteForms(p + i, n - i, o);
+    } else {
+      if (HaveAvx2()) i += DecodeShortFormsWide(p + i, n - i, o);
+      if (HaveSsse3()) i += DecodeShortForms(p + i, n - i, o);
+    }
 #endif
     // Eight bytes at a time while they are ASCII, or four two-byte forms (Cyrillic text).
     while (i + 8 <= n) {
@@ -583,8 +736,7 @@ void TextDecoder::DecodeUtf8(std::string_view bytes, bool final, std::u16string&
       continue;
     }
     if (!step()) {
-      out.resize(static_cast<std::size_t>(o - out.data()));
-      offset_ += i;
+      stop();
       return;
     }
   }
@@ -718,8 +870,12 @@ void TextEncoder::Encode(std::u16string_view text, std::string& out) const {
     std::size_t k = 0;
     while (k < m) {
 #ifdef TAINOR_TEXTIO_SHORT_FORMS
-      if (HaveAvx2()) k += EncodeShortFormsWide(text.data() + k, m - k, o);
-      if (HaveSsse3()) k += EncodeShortForms(text.data() + k, m - k, o);
+      if (HaveAvx512()) {
+        k += EncodeThreeByteForms(text.data() + k, m - k, o);
+      } else {
+        if (HaveAvx2()) k += EncodeShortFormsWide(text.data() + k, m - k, o);
+        if (HaveSsse3()) k += EncodeShortForms(text.data() + k, m - k, o);
+      }
 #endif
       // Four characters at a time while they are ASCII, or all from U+0080 to U+07FF
       // (Cyrillic text).

@@ -225,22 +225,12 @@ class PieceMaker {
     Feed(sniff_, piece);
   }
 
+  // The decoder leaves the text before a bad sequence in the piece.
   void Feed(std::string_view bytes, std::u16string& piece) {
-    const TextDecoder before = *decoder_;
-    const std::size_t length = piece.size();
     try {
       decoder_->Feed(bytes, piece);
     } catch (const textio::MalformedText& error) {
-      piece.resize(length);
-      // The same bytes again, up to the bad sequence: every sequence before it is whole.
-      TextDecoder again = before;
       const std::uint64_t offset = error.offset();
-      if (offset > fed_) again.Feed(bytes.substr(0, offset - fed_), piece);
-      try {
-        again.Finish(piece);
-      } catch (const textio::MalformedText&) {
-        // The bad sequence began in the bytes held back: nothing of it was decoded.
-      }
       Fail(offset,
            offset >= fed_ && offset - fed_ < bytes.size()
                ? std::optional<unsigned char>(static_cast<unsigned char>(bytes[offset - fed_]))
@@ -254,21 +244,11 @@ class PieceMaker {
     if (Utf16(encoding_) && fed_ % 2 != 0) {
       throw Malformed{OddUtf16Message(inputs_[input_].name, fed_ - 1)};
     }
-    const std::size_t length = piece.size();
     try {
       decoder_->Finish(piece);
     } catch (const textio::MalformedText& error) {
       // Held back to the end: a sequence cut off there, or (in an input of fewer than three
       // bytes) the whole input.
-      if (fed_ < 3) {
-        piece.resize(length);
-        TextDecoder again(encoding_, inputs_[input_].name);
-        again.Feed(std::string_view(sniff_).substr(0, error.offset()), piece);
-        try {
-          again.Finish(piece);
-        } catch (const textio::MalformedText&) {
-        }
-      }
       Fail(error.offset(),
            error.offset() < sniff_.size()
                ? std::optional<unsigned char>(static_cast<unsigned char>(sniff_[error.offset()]))
@@ -583,8 +563,8 @@ class ChunkReader {
   std::thread thread_;  // last: it starts once the rest is there
 };
 
-// Decodes a chunk into `text`: everything before a malformed sequence, whose message goes
-// into `failure`.
+// Decodes a chunk into `text`: everything before a malformed sequence (as the decoder
+// leaves it), whose message goes into `failure`.
 void Decode(const Chunk& chunk, std::u16string& text, std::string& failure) {
   text.clear();
   failure = chunk.failure;
@@ -594,16 +574,7 @@ void Decode(const Chunk& chunk, std::u16string& text, std::string& failure) {
     decoder.Feed(std::string_view(chunk.bytes), text);
     decoder.Finish(text);
   } catch (const textio::MalformedText& error) {
-    // The bytes again, up to the bad sequence: every sequence before it is whole.
     const std::size_t at = static_cast<std::size_t>(error.offset() - chunk.mark.size());
-    text.clear();
-    TextDecoder again(chunk.encoding, chunk.name);
-    try {
-      again.Feed(chunk.mark, text);
-      again.Feed(std::string_view(chunk.bytes).substr(0, at), text);
-      again.Finish(text);
-    } catch (const textio::MalformedText&) {
-    }
     failure = MalformedMessage(
         chunk.name, chunk.offset + at, *chunk.sniff,
         at < chunk.bytes.size() ? std::optional<unsigned char>(

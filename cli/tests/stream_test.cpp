@@ -99,13 +99,13 @@ class StreamTest : public testing::Test {
 };
 
 TEST_F(StreamTest, EqualsProcessTextOnTheWholeTextForAnyCuts) {
-  const CodecInstructions instructions[] = {CodecInstructions::Best, CodecInstructions::Ssse3,
-                                            CodecInstructions::Plain};
+  const CodecInstructions instructions[] = {CodecInstructions::Best, CodecInstructions::Avx2,
+                                            CodecInstructions::Ssse3, CodecInstructions::Plain};
   const CipherKind kinds[] = {CipherKind::Atbash, CipherKind::Caesar, CipherKind::KeyedCaesar,
                               CipherKind::Square};
   const char16_t* keys[] = {u"0", u"1", u"-7", u"6006", u"2147483647", u"$FFFFFFFF"};
   for (int trial = 0; trial < 6000; ++trial) {
-    LimitCodecInstructions(instructions[(trial / 96) % 3]);
+    LimitCodecInstructions(instructions[(trial / 96) % 4]);
     const CipherKind kind = kinds[trial % 4];
     const Operation operation = (trial / 4) % 2 == 0 ? Operation::Encrypt : Operation::Decrypt;
     const int encoding = (trial / 8) % 3;  // UTF-8, UTF-16LE, UTF-16BE
@@ -165,7 +165,7 @@ TEST_F(StreamTest, EqualsProcessTextOnTheWholeTextForAnyCuts) {
     std::string written;
     StreamCipher(inputs, options, request, [&](std::string_view bytes) { written += bytes; });
     LimitCodecInstructions(CodecInstructions::Best);
-    ASSERT_EQ(written, expected) << "trial " << trial << ", instructions " << (trial / 96) % 3
+    ASSERT_EQ(written, expected) << "trial " << trial << ", instructions " << (trial / 96) % 4
                                  << ", read size " << options.readSize << ", piece size "
                                  << options.pieceSize << ", threads " << options.threads;
   }
@@ -202,7 +202,8 @@ TEST_F(StreamTest, MalformedUtf8IsFoundAtItsOffset) {
     int shift;  // where the error is reported, from the damaged byte
   };
   for (const CodecInstructions instructions :
-       {CodecInstructions::Best, CodecInstructions::Ssse3, CodecInstructions::Plain}) {
+       {CodecInstructions::Best, CodecInstructions::Avx2, CodecInstructions::Ssse3,
+        CodecInstructions::Plain}) {
     LimitCodecInstructions(instructions);
     for (std::size_t at = 0; at < text.size(); ++at) {
       const auto original = static_cast<unsigned char>(text[at]);

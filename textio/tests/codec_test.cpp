@@ -1,9 +1,12 @@
-// The bound that refuses an input from its size, and where malformed text is found. The
-// codecs' every road (pieces, fast steps, marks) is checked by the companion's stream
-// test and the decoder's fuzz target.
+// The bound that refuses an input from its size, where malformed text is found and what
+// is decoded before it, and every road of the UTF-8 codecs (each set of instructions, every
+// cut) against plain code written here. The companion's stream test and the decoder's fuzz
+// target check the codecs on random texts and bytes too.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "textio/codec.h"
 
@@ -11,6 +14,84 @@ namespace tainor::textio {
 namespace {
 
 using namespace std::string_literals;
+
+const CodecInstructions kEveryRoad[] = {CodecInstructions::Best, CodecInstructions::Avx2,
+                                        CodecInstructions::Ssse3, CodecInstructions::Plain};
+
+// UTF-8 of well-formed text, written plainly.
+std::string Utf8(std::u16string_view text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    auto put = [&](unsigned value) { bytes += static_cast<char>(value); };
+    if (c < 0x80) {
+      put(c);
+    } else if (c < 0x800) {
+      put(0xC0 | c >> 6), put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      put(0xE0 | c >> 12), put(0x80 | (c >> 6 & 0x3F)), put(0x80 | (c & 0x3F));
+    } else {
+      put(0xF0 | c >> 18), put(0x80 | (c >> 12 & 0x3F)), put(0x80 | (c >> 6 & 0x3F));
+      put(0x80 | (c & 0x3F));
+    }
+  }
+  return bytes;
+}
+
+// Strict UTF-8 read plainly: the text of the well-formed sequences up to the first that is
+// not (shortest forms only, no surrogates, nothing above U+10FFFF, none cut off at the end),
+// and that one's offset.
+struct Read {
+  std::u16string text;
+  std::optional<std::size_t> bad;
+};
+Read ReadUtf8(std::string_view bytes) {
+  Read read;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = b < 0x80 ? 1 : b < 0xC2 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 0;
+    char32_t c = length == 1 ? b : b & (0x7F >> length);
+    bool good = length != 0 && i + length <= bytes.size();
+    for (std::size_t k = 1; good && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      good = (next & 0xC0) == 0x80;
+      c = c << 6 | (next & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!good || c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      read.bad = i;
+      return read;
+    }
+    if (c >= 0x10000) {
+      read.text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      read.text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      read.text += static_cast<char16_t>(c);
+    }
+    i += length;
+  }
+  return read;
+}
+
+// Long runs where the fast steps work, with characters of other lengths among them, so
+// that they fall at every place of a step (the steps take up to 64 bytes).
+std::vector<std::u16string> FastStepTexts() {
+  const std::u16string cyrillic = u"Съешь же ещё этих мягких французских булок, да выпей чаю ";
+  std::vector<std::u16string> texts = {
+      cyrillic + u"— 42 раза? " + cyrillic + u"№ 7, " + cyrillic + u"—" + cyrillic,
+      u"The quick brown fox — jumps over the lazy dog; ёж и № 5 " + cyrillic + u"中文—",
+      u"—————————————————————————————————————————————————————————————————————",
+      cyrillic + u"\U0001F600" + cyrillic + u"\r\n" + cyrillic + u"\uFFFF\u0800\u07FF\u0080",
+  };
+  for (std::size_t before = 0; before < 70; ++before) {  // a dash after `before` bytes
+    texts.push_back(std::u16string(before, u'a') + u"—" + cyrillic + cyrillic);
+  }
+  for (std::size_t before = 0; before < 36; ++before) {  // after `before` two-byte letters
+    texts.push_back(std::u16string(before, u'ж') + u"—ё" + cyrillic + u"—" + cyrillic);
+  }
+  return texts;
+}
 
 // The bound is never above what the bytes really give: checked against the decoder on the
 // densest text of each encoding.
@@ -84,6 +165,74 @@ TEST(TextDecoder, TellsTheOffsetOfTheFirstMalformedSequence) {
       }
     }
   }
+}
+
+
+// Every road of the decoder and the encoder gives what plain code gives, wherever two pieces
+// are cut (inside a sequence too): three-byte characters amid Cyrillic and ASCII at every
+// place of a fast step, a four-byte one, the edges of each length.
+TEST(Utf8Codecs, EveryRoadGivesThePlainResultWhereverThePiecesAreCut) {
+  for (const CodecInstructions road : kEveryRoad) {
+    LimitCodecInstructions(road);
+    for (const std::u16string& text : FastStepTexts()) {
+      const std::string bytes = Utf8(text);
+      for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        SCOPED_TRACE("road " + std::to_string(static_cast<int>(road)) + ", text of " +
+                     std::to_string(bytes.size()) + " bytes cut at " + std::to_string(cut));
+        TextDecoder decoder(InputEncoding::Utf8, "in.txt");
+        std::u16string decoded;
+        decoder.Feed(std::string_view(bytes).substr(0, cut), decoded);
+        decoder.Feed(std::string_view(bytes).substr(cut), decoded);
+        decoder.Finish(decoded);
+        ASSERT_EQ(decoded, text);
+      }
+      for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        TextEncoder encoder(OutputEncoding::Utf8, false);
+        std::string encoded;
+        encoder.Feed(std::u16string_view(text).substr(0, cut), encoded);
+        encoder.Feed(std::u16string_view(text).substr(cut), encoded);
+        encoder.Finish(encoded);
+        ASSERT_EQ(encoded, bytes) << "road " << static_cast<int>(road) << ", cut at " << cut;
+      }
+    }
+  }
+  LimitCodecInstructions(CodecInstructions::Best);
+}
+
+// A malformed sequence anywhere in text the fast steps take: the decoder leaves exactly the
+// characters before it decoded and tells its offset, on every road and however the bytes
+// come (whole, or in two pieces cut just before or inside the bad sequence).
+TEST(TextDecoder, LeavesExactlyTheTextBeforeTheBadSequence) {
+  const std::string good = Utf8(FastStepTexts()[0]);
+  const std::string damages[] = {"\xFF", "\x80", "\xC1", "\xE0", "\xED\xA0", "\xF0"};
+  for (const CodecInstructions road : kEveryRoad) {
+    LimitCodecInstructions(road);
+    for (std::size_t at = 0; at < good.size(); at += 3) {
+      for (const std::string& damage : damages) {
+        std::string bytes = good;
+        bytes.replace(at, damage.size(), damage);
+        const Read expected = ReadUtf8(bytes);
+        if (!expected.bad) continue;  // a continuation put for another
+        for (const std::size_t cut : {bytes.size(), *expected.bad, *expected.bad + 1}) {
+          SCOPED_TRACE("road " + std::to_string(static_cast<int>(road)) + ", damage at " +
+                       std::to_string(at) + ", cut at " + std::to_string(cut));
+          TextDecoder decoder(InputEncoding::Utf8, "in.txt");
+          std::u16string decoded = u"before";  // what the caller had is kept
+          try {
+            decoder.Feed(std::string_view(bytes).substr(0, cut), decoded);
+            decoder.Feed(std::string_view(bytes).substr(cut), decoded);
+            decoder.Finish(decoded);
+            ADD_FAILURE() << "decoded";
+          } catch (const MalformedText& error) {
+            EXPECT_EQ(error.offset(), *expected.bad);
+            EXPECT_EQ(decoder.offset(), *expected.bad);
+          }
+          ASSERT_EQ(decoded, u"before" + expected.text);
+        }
+      }
+    }
+  }
+  LimitCodecInstructions(CodecInstructions::Best);
 }
 
 }  // namespace

@@ -50,9 +50,10 @@ class CodePage {
   std::vector<std::int16_t> fromUnicode_;
 };
 
-// Which instructions the UTF-8 codecs may use: the best the processor has (AVX2, else
-// SSSE3, else plain code), or fewer, so that tests can check every road gives the same.
-enum class CodecInstructions { Best, Ssse3, Plain };
+// Which instructions the UTF-8 codecs may use: the best the processor has (AVX-512 with
+// VBMI2, else AVX2, else SSSE3, else plain code), or fewer, so that tests can check every
+// road gives the same.
+enum class CodecInstructions { Best, Avx2, Ssse3, Plain };
 void LimitCodecInstructions(CodecInstructions instructions);
 
 // The code page that stands for the system's legacy one (a build setting, CP1251 by default).
@@ -65,9 +66,9 @@ const std::string& LegacyCodePageName();
 // three bytes for each.
 std::uint64_t FewestCharacters(InputEncoding encoding, std::string_view head, std::uint64_t size);
 
-// Decodes one input. Malformed UTF-8 throws MalformedText; offset() also tells how far
-// the input was decoded. UTF-16 is never rejected (lone surrogates are kept; a last odd
-// byte becomes U+FFFD).
+// Decodes one input. Malformed UTF-8 throws MalformedText, with `out` holding exactly the
+// characters before the bad sequence and offset() at its first byte, as the error's is.
+// UTF-16 is never rejected (lone surrogates are kept; a last odd byte becomes U+FFFD).
 class TextDecoder {
  public:
   TextDecoder(InputEncoding encoding, std::string name);
