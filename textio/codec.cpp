@@ -331,6 +331,11 @@ __attribute__((target("ssse3"))) std::size_t EncodeShortForms(const char16_t* te
 // a numero sign amid Cyrillic costs nothing more; each step works out the character that
 // would start at every byte and keeps (compresses) those that do start there.
 #define TAINOR_TEXTIO_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt")))
+// GCC 12's AVX-512 headers start some results from an undefined register and warn of it.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 bool HaveAvx512() {
   static const bool available = __builtin_cpu_supports("avx512f") &&
@@ -356,7 +361,7 @@ TAINOR_TEXTIO_AVX512 inline __m512i Widened(const unsigned char* from) {
 // four-byte form, a malformed byte), for the general code to go on. Returns the bytes taken,
 // which end a character. Needs 66 readable bytes per step, and room for 64 units.
 TAINOR_TEXTIO_AVX512 std::size_t DecodeThreeByteForms(const unsigned char* p, std::size_t n,
-                                                     char16_t*& out) {
+                                                      char16_t*& out) {
   char16_t* o = out;
   std::size_t i = 0;
   // Bits 0 and 1: the step's first and second bytes continue the last step's last character.
@@ -372,30 +377,30 @@ TAINOR_TEXTIO_AVX512 std::size_t DecodeThreeByteForms(const unsigned char* p, st
     }
     // 80..BF, as signed bytes below C0.
     const std::uint64_t continuations = _mm512_cmplt_epi8_mask(v, Bytes512(0xC0));
-    const std::uint64_t twos = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, Bytes512(0xC2)),
-                                                      Bytes512(0xDF - 0xC2));
-    const std::uint64_t threes = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, Bytes512(0xE0)),
-                                                        Bytes512(0xEF - 0xE0));
+    const std::uint64_t twos =
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, Bytes512(0xC2)), Bytes512(0xDF - 0xC2));
+    const std::uint64_t threes =
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, Bytes512(0xE0)), Bytes512(0xEF - 0xE0));
     const std::uint64_t leads = twos | threes;
     if ((high & ~continuations & ~leads) != 0) break;  // C0, C1, a four-byte form, F5..FF
     // Every lead byte is followed by its continuations and every continuation follows its
     // lead; the two bytes after the step tell for the last leads.
-    const std::uint64_t after = std::uint64_t{IsContinuation(p[i + 64])} |
-                                std::uint64_t{IsContinuation(p[i + 65])} << 1;
+    const std::uint64_t after =
+        std::uint64_t{IsContinuation(p[i + 64])} | std::uint64_t{IsContinuation(p[i + 65])} << 1;
     const std::uint64_t nextIsContinuation = continuations >> 1 | after << 63;
     const std::uint64_t secondIsContinuation = continuations >> 2 | after << 62;
     if ((leads & ~nextIsContinuation) != 0 || (threes & ~secondIsContinuation) != 0) break;
     if (continuations != (leads << 1 | threes << 2 | carried)) break;
     __m512i units[2];
     std::uint32_t starts[2];
-    bool wrong = false;
+    __mmask32 wrong = 0;
     for (int half = 0; half < 2; ++half) {
       const unsigned char* at = p + i + 32 * half;
       const __m512i first = Widened(at);
       const __m512i second = _mm512_and_si512(Widened(at + 1), Units512(0x3F));
       const __m512i third = _mm512_and_si512(Widened(at + 2), Units512(0x3F));
-      const __m512i two = _mm512_or_si512(
-          _mm512_slli_epi16(_mm512_and_si512(first, Units512(0x1F)), 6), second);
+      const __m512i two =
+          _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(first, Units512(0x1F)), 6), second);
       const __m512i three = _mm512_or_si512(
           _mm512_or_si512(_mm512_slli_epi16(first, 12), _mm512_slli_epi16(second, 6)), third);
       const auto twoHere = static_cast<__mmask32>(twos >> (32 * half));
@@ -403,12 +408,12 @@ TAINOR_TEXTIO_AVX512 std::size_t DecodeThreeByteForms(const unsigned char* p, st
       units[half] =
           _mm512_mask_mov_epi16(_mm512_mask_mov_epi16(first, twoHere, two), threeHere, three);
       // Overlong three-byte forms and encoded surrogates are left to the general code.
-      wrong = wrong || _mm512_mask_cmplt_epu16_mask(threeHere, three, Units512(0x800)) != 0 ||
-              _mm512_mask_cmpeq_epi16_mask(threeHere, _mm512_and_si512(three, Units512(0xF800)),
-                                           Units512(0xD800)) != 0;
+      wrong |= _mm512_mask_cmplt_epu16_mask(threeHere, three, Units512(0x800)) |
+               _mm512_mask_cmpeq_epi16_mask(threeHere, _mm512_and_si512(three, Units512(0xF800)),
+                                            Units512(0xD800));
       starts[half] = ~static_cast<std::uint32_t>(continuations >> (32 * half));
     }
-    if (wrong) break;
+    if (wrong != 0) break;
     for (int half = 0; half < 2; ++half) {
       _mm512_storeu_si512(o, _mm512_maskz_compress_epi16(starts[half], units[half]));
       o += std::popcount(starts[half]);
@@ -425,7 +430,7 @@ TAINOR_TEXTIO_AVX512 std::size_t DecodeThreeByteForms(const unsigned char* p, st
 // in a 32-bit lane, the ones it needs kept. Returns the characters taken. Needs room for
 // 3 * 48 bytes per step.
 TAINOR_TEXTIO_AVX512 std::size_t EncodeThreeByteForms(const char16_t* text, std::size_t m,
-                                                     unsigned char*& out) {
+                                                      unsigned char*& out) {
   unsigned char* o = out;
   std::size_t k = 0;
   while (k + 48 <= m) {
@@ -433,9 +438,22 @@ TAINOR_TEXTIO_AVX512 std::size_t EncodeThreeByteForms(const char16_t* text, std:
     if (_mm512_cmpeq_epi16_mask(_mm512_and_si512(u, Units512(0xF800)), Units512(0xD800)) != 0) {
       break;
     }
-    if (_mm512_cmplt_epu16_mask(u, Units512(0x80)) == 0xFFFFFFFFu) {
+    const __mmask32 one = _mm512_cmplt_epu16_mask(u, Units512(0x80));
+    if (one == 0xFFFFFFFFu) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_cvtepi16_epi8(u));
       o += 32, k += 32;
+      continue;
+    }
+    if (_mm512_cmplt_epu16_mask(u, Units512(0x800)) == 0xFFFFFFFFu) {
+      // One or two bytes each: both in a 16-bit lane.
+      const __m512i lead = _mm512_or_si512(_mm512_srli_epi16(u, 6), Units512(0xC0));
+      const __m512i last = _mm512_or_si512(_mm512_and_si512(u, Units512(0x3F)), Units512(0x80));
+      const __m512i bytes =
+          _mm512_mask_mov_epi16(_mm512_or_si512(lead, _mm512_slli_epi16(last, 8)), one, u);
+      const __m512i used = _mm512_mask_mov_epi16(Units512(0xFFFF), one, Units512(0xFF));
+      const __mmask64 kept = _mm512_test_epi8_mask(used, used);
+      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, bytes));
+      o += std::popcount(kept), k += 32;
       continue;
     }
     for (int half = 0; half < 2; ++half) {
@@ -446,9 +464,9 @@ TAINOR_TEXTIO_AVX512 std::size_t EncodeThreeByteForms(const char16_t* text, std:
       const __m512i tail = _mm512_set1_epi32(0x3F), mark = _mm512_set1_epi32(0x80);
       const __m512i last = _mm512_or_si512(_mm512_and_si512(c, tail), mark);
       const __m512i middle = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(c, 6), tail), mark);
-      const __m512i two = _mm512_or_si512(
-          _mm512_or_si512(_mm512_srli_epi32(c, 6), _mm512_set1_epi32(0xC0)),
-          _mm512_slli_epi32(last, 8));
+      const __m512i two =
+          _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(c, 6), _mm512_set1_epi32(0xC0)),
+                          _mm512_slli_epi32(last, 8));
       const __m512i three = _mm512_or_si512(
           _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(c, 12), _mm512_set1_epi32(0xE0)),
                           _mm512_slli_epi32(middle, 8)),
@@ -467,6 +485,9 @@ TAINOR_TEXTIO_AVX512 std::size_t EncodeThreeByteForms(const char16_t* text, std:
   out = o;
   return k;
 }
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 }  // namespace

@@ -50,7 +50,12 @@ Read ReadUtf8(std::string_view bytes) {
   Read read;
   for (std::size_t i = 0; i < bytes.size();) {
     const auto b = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = b < 0x80 ? 1 : b < 0xC2 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 0;
+    const std::size_t length = b < 0x80   ? 1
+                               : b < 0xC2 ? 0
+                               : b < 0xE0 ? 2
+                               : b < 0xF0 ? 3
+                               : b < 0xF5 ? 4
+                                          : 0;
     char32_t c = length == 1 ? b : b & (0x7F >> length);
     bool good = length != 0 && i + length <= bytes.size();
     for (std::size_t k = 1; good && k < length; ++k) {
@@ -166,7 +171,6 @@ TEST(TextDecoder, TellsTheOffsetOfTheFirstMalformedSequence) {
     }
   }
 }
-
 
 // Every road of the decoder and the encoder gives what plain code gives, wherever two pieces
 // are cut (inside a sequence too): three-byte characters amid Cyrillic and ASCII at every
