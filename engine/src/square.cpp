@@ -50,9 +50,11 @@ char16_t* SquareEncrypt(const char16_t* from, std::size_t length, char16_t* to) 
     const int cell = cellOf[from[i]];
     // A character without a cell (a line break, a tab, a surrogate half, another script) is
     // dropped: its triple, of row and column 0, is written but `end` stays, so the next one
-    // writes over it. Choosing the end rather than branching keeps mixed text fast.
-    char16_t* const next = transfer(end, cell >> 4, cell & 0xF);
-    end = cell != 0 ? next : end;
+    // writes over it. Adding a step of 0 or 3 rather than branching keeps mixed text fast,
+    // and the step does not wait for the end before it.
+    const std::size_t step = cell != 0 ? 3 : 0;
+    transfer(end, cell >> 4, cell & 0xF);
+    end += step;
   }
   return end;
 }
