@@ -49,7 +49,7 @@ struct StreamOptions {
   bool crlf = false;                // line breaks as the window makes them: CR LF
   bool utf8Mark = false;            // a byte-order mark before UTF-8 output
   std::size_t readSize = 1 << 18;   // bytes per read
-  std::size_t pieceSize = 1 << 18;  // 16-bit characters gathered before a cipher call
+  std::size_t pieceSize = 1 << 19;  // 16-bit characters gathered before a cipher call
   // Threads for the cipher and the encoding: 0 for as many as the processors the program may
   // run on (a few at most), 1 for the calling thread alone.
   std::size_t threads = 0;
