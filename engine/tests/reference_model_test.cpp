@@ -106,6 +106,19 @@ TEST(ReferenceModel, SquareMatchesTheCellScanAndThePairReading) {
   // changed, many of them to characters that are not code characters; and plain text.
   std::mt19937 random(5);
   const std::u16string changes = u"0123456789ABCDEFabcd \r\n\t\u0410";
+  // Encryption on every road, at every length up to a few vector steps (each step's end
+  // and the plain tail met); the texts below take the best road.
+  const std::u16string start = Texts()[1].substr(0, 200);
+  for (const detail::Kernel kernel : {detail::Kernel::Avx512, detail::Kernel::Plain}) {
+    detail::LimitKernel(kernel);
+    for (std::size_t length = 0; length <= start.size(); ++length) {
+      const std::u16string text = start.substr(0, length);
+      ASSERT_EQ(ProcessText(text, CipherKind::Square, Operation::Encrypt, u""),
+                reference::SquareEncrypt(text))
+          << "length " << length << ", kernel " << static_cast<int>(kernel);
+    }
+  }
+  detail::LimitKernel(detail::Kernel::Avx512);
   for (const std::u16string& text : Texts()) {
     const std::u16string code = ProcessText(text, CipherKind::Square, Operation::Encrypt, u"");
     EXPECT_EQ(code, reference::SquareEncrypt(text));
