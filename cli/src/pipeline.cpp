@@ -824,8 +824,12 @@ void StreamPieces(std::vector<Input>& inputs, const StreamOptions& options,
     last = isLast;
     Job& job = take();
     job.decode = false;
-    job.text.swap(held);
-    job.text += piece;
+    if (held.empty()) {
+      job.text.swap(piece);  // the job's former text goes back to the reader
+    } else {
+      job.text.swap(held);
+      job.text += piece;
+    }
     reader->GiveBack(std::move(piece));
     const std::size_t end = last ? job.text.size() : PieceEnd(cipher, job.text);
     held.assign(job.text, end);
