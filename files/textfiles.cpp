@@ -206,6 +206,8 @@ void TextFileExport::Commit() {
   });
 }
 
+void RemoveUnfinishedExportsOnSignals() { textio::RemoveNewFilesOnSignals(); }
+
 QString LoadTextFile(const QString& path) {
   TextFileLoad load(path);
   while (load.Step()) {

@@ -13,6 +13,7 @@
 
 #include "appinfo.h"
 #include "buildinfo.h"
+#include "files/textfiles.h"
 #include "platform/look.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -76,6 +77,7 @@ std::optional<int> AnswerCommandLine(int& argc, char** argv) {
 
 void SetUpApplication(QApplication& app) {
   ApplyApplicationInfo(app);
+  RemoveUnfinishedExportsOnSignals();
   SetUpFonts(app);
   SetUpTranslation(app);
   QPalette palette = app.palette();

@@ -176,7 +176,8 @@ bool LimitFileSize(qint64 bytes) {
 const QString kExportSource = u"Шифр\r\nabc 12"_s;
 
 // The child's side: `export <target> <room>` processes the typed text and exports it
-// onto the target with room for that many bytes; `load <change> <path>` chooses the
+// onto the target with room for that many bytes; `terminated <target>` is ended by
+// SIGTERM in the middle of an export; `load <change> <path>` chooses the
 // file with "Обзор", changes it as another program would (delete, folder, unreadable,
 // pipe), then presses "Далее" and picks "Атбаш".
 int RunChild(int argc, char** argv) {
@@ -200,6 +201,12 @@ int RunChild(int argc, char** argv) {
     AnswerDialogs(arguments[1]);
     if (!LimitFileSize(arguments[2].toLongLong())) return 4;
     seen = Observe([] { Click(Ui1().Button4); });
+  } else if (arguments.value(0) == u"terminated" && arguments.size() == 2) {
+    // Ended by SIGTERM (a logout, say) while an export in place has kept its copies.
+    tainor::TextFileExport file(arguments[1]);
+    file.Write(kExportSource);
+    ::raise(SIGTERM);
+    return 9;
   } else if (arguments.value(0) == u"load" && arguments.size() == 3) {
     const QString& change = arguments[1];
     const QString& path = arguments[2];
@@ -270,6 +277,7 @@ class DrillsTest : public QObject {
 
   void exportOntoAFullDisk();
   void exportSurvivesAPowerCut();
+  void exportEndedBySigtermLeavesNoCopies();
   void sourceChangedBetweenObzorAndDalee_data();
   void sourceChangedBetweenObzorAndDalee();
   void randomBytes_data();
@@ -314,6 +322,31 @@ void DrillsTest::exportOntoAFullDisk() {
     QCOMPARE(seen->exported, fits);
     QCOMPARE(seen->saveName, fits ? QString() : target);
   }
+}
+
+// The program ended by SIGTERM while it writes a file in place (one with a second name)
+// leaves the file as it was and takes the copies it had kept of it in the user's folder
+// with it.
+void DrillsTest::exportEndedBySigtermLeavesNoCopies() {
+  QTemporaryDir folder;
+  QTemporaryDir cache;
+  QVERIFY(folder.isValid() && cache.isValid());
+  const QString target = folder.filePath(u"out.txt"_s);
+  const QByteArray former = "the former export, which must survive";
+  WriteBytes(target, former);
+  QVERIFY(::link(QFile::encodeName(target).constData(),
+                 QFile::encodeName(folder.filePath(u"second.txt"_s)).constData()) == 0);
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(u"XDG_CACHE_HOME"_s, cache.path());
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::ForwardedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {u"--drill-child"_s, u"terminated"_s, target});
+  QVERIFY(child.waitForFinished(60000));
+  QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+  QVERIFY(ReadBytes(target) == former);
+  QCOMPARE(Names(cache.path() + u"/tainor"_s), QStringList{});
 }
 
 // A file system of its own on a loop device, cut off as a power cut would (the journal

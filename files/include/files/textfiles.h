@@ -61,6 +61,11 @@ class TextFileExport {
   std::unique_ptr<State> state_;
 };
 
+// From now on SIGINT, SIGTERM and SIGHUP end the program without leaving the new file of
+// an unfinished export behind, nor the copies an export in place keeps before it touches
+// the file (a copy of a file already touched stays: it may be all that is left of it).
+void RemoveUnfinishedExportsOnSignals();
+
 // The whole file as text with CR LF line breaks (TextFileLoad to the end).
 QString LoadTextFile(const QString& path);
 
