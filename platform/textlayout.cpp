@@ -1,6 +1,7 @@
 #include "platform/textlayout.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <QTextOption>
 #include <algorithm>
 #include <array>
@@ -43,6 +44,30 @@ constexpr qsizetype kEditReach = 256 * 1024;
 constexpr double kPieceWidth = 1024;
 // Shaped lines kept: a few screens.
 constexpr qsizetype kShapedKept = 256;
+
+// Where a line that must break inside a word at `at` can end: the last character boundary
+// at or before it after the line's start (itself a boundary), or where the line's first
+// character ends when that one alone is wider than the line. Between two simple letters
+// (Latin, Greek, Cyrillic, Hebrew and Arabic letters, CJK ideographs) there is always one;
+// elsewhere Qt finds it, in the line and a little after.
+qsizetype CharacterBoundaryBefore(const QString& text, qsizetype start, qsizetype at) {
+  const auto simple = [](char16_t c) {
+    return (c < 0x300 && c != u'\r') || (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x590) ||
+           (c >= 0x5D0 && c <= 0x5F4) || (c >= 0x620 && c <= 0x64A) || (c >= 0x4E00 && c <= 0x9FFF);
+  };
+  if (at <= start || at >= text.size()) return at;
+  if (simple(text[at - 1].unicode()) && simple(text[at].unicode())) return at;
+  const qsizetype to = std::min(text.size(), at + 64);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + start,
+                             static_cast<int>(to - start));
+  finder.setPosition(static_cast<int>(at - start));
+  if (finder.isAtBoundary()) return at;
+  const qsizetype before = finder.toPreviousBoundary();
+  if (before > 0) return start + before;
+  finder.setPosition(0);
+  const qsizetype after = finder.toNextBoundary();
+  return after > 0 && start + after < to ? start + after : at;
+}
 
 }  // namespace
 
@@ -161,16 +186,18 @@ void TextLayout::reset() {
 // would cross the width. Blanks never cross it; the line breaks after the last blank
 // before the crossing character, or, in a word longer than the line, right before that
 // character. A mark never starts a line.
-TextLayout::Wrapped TextLayout::wrapLine(qsizetype start) const {
+// With a stop, the line is measured to there, whatever the width.
+TextLayout::Wrapped TextLayout::wrapLine(qsizetype start, qsizetype stop) const {
   Metrics& m = metrics();
   // A single line is cut into pieces anywhere; line breaks are blanks there.
   using Fixed = Metrics::Fixed;
-  const Fixed width = singleLine_  ? Metrics::ToFixed(kPieceWidth)
-                      : width_ > 0 ? static_cast<Fixed>(std::floor(width_ * Metrics::kUnit))
-                                   : std::numeric_limits<Fixed>::max() / 2;
+  const Fixed width = stop >= 0     ? std::numeric_limits<Fixed>::max() / 2
+                      : singleLine_ ? Metrics::ToFixed(kPieceWidth)
+                      : width_ > 0  ? static_cast<Fixed>(std::floor(width_ * Metrics::kUnit))
+                                    : std::numeric_limits<Fixed>::max() / 2;
   const QString& text = document_.text();
   const QChar* s = text.constData();
-  const qsizetype n = text.size();
+  const qsizetype n = stop >= 0 ? stop : text.size();
   const auto& kinds = Kinds();
   Fixed x = 0;
   qsizetype lastBreak = -1;
@@ -218,8 +245,13 @@ TextLayout::Wrapped TextLayout::wrapLine(qsizetype start) const {
         w = m.Of(c);
         break;
     }
-    if (x + w > width && p > start)
-      return {lastBreak > start ? lastBreak : p, false, x / Metrics::kUnit};
+    if (x + w > width && p > start) {
+      if (lastBreak > start) return {lastBreak, false, x / Metrics::kUnit};
+      const qsizetype end = CharacterBoundaryBefore(text, start, p);
+      if (end == p) return {p, false, x / Metrics::kUnit};
+      // The width up to there, by the same table (a piece's width places the next one).
+      return {end, false, wrapLine(start, end).width};
+    }
     x += w;
     p += units - 1;
   }

@@ -45,6 +45,8 @@ class TextModelTest : public QObject {
   void characters();
   void undoSteps();
   void layoutInSlicesAndAfterEdits();
+  void longWordsBreakBetweenCharacters_data();
+  void longWordsBreakBetweenCharacters();
   void longTextLaysOutWhatIsAskedFirst();
 };
 
@@ -113,6 +115,38 @@ void TextModelTest::undoSteps() {
     qsizetype caret = 0;
     QVERIFY(document.undo(&change, &caret));
     QVERIFY2(document.text() == row.afterUndo, row.name);
+  }
+}
+
+void TextModelTest::longWordsBreakBetweenCharacters_data() {
+  QTest::addColumn<QString>("word");
+  QTest::newRow("flags after a letter")
+      << QString::fromUtf16(u"a") + QString::fromUtf16(u"\U0001F1FA\U0001F1E6").repeated(60);
+  QTest::newRow("families and skin tones")
+      << QString::fromUtf16(u"\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F44D\U0001F3FD")
+             .repeated(40);
+  QTest::newRow("Hangul in jamo") << QString::fromUtf16(u"\u1100\u1161\u11A8").repeated(100);
+}
+
+// A word longer than the line breaks where a character ends, never inside one: each
+// line is shaped alone, so half a flag would show as another flag, and the caret could
+// not stand at the line's start. So in both forms, at any width.
+void TextModelTest::longWordsBreakBetweenCharacters() {
+  QFETCH(QString, word);
+  for (const bool singleLine : {false, true}) {
+    for (int columns = 2; columns < 30; columns += 3) {
+      TextDocument document;
+      TextLayout layout(document);
+      layout.setFont(Mono());
+      layout.setSingleLine(singleLine);
+      layout.setWidth(Columns(columns));
+      // (The single line's pieces are wider than a screen: the text too.)
+      document.setText((word + QStringLiteral(" ")).repeated(singleLine ? 8 : 2));
+      for (const qsizetype start : layout.lineStarts()) {
+        QVERIFY2(document.snap(start) == start,
+                 qPrintable(QStringLiteral("%1 columns, a line at %2").arg(columns).arg(start)));
+      }
+    }
   }
 }
 

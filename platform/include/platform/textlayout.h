@@ -1,7 +1,8 @@
 // The layout of a text box's document: where its visual lines start, and each visible
 // line shaped by Qt (QTextLayout: bidirectional order, joining, emoji sequences).
 //
-// Lines wrap at the width after blanks; a word longer than the line breaks at the width;
+// Lines wrap at the width after blanks; a word longer than the line breaks at the width,
+// between characters (never inside a flag, an emoji sequence or a letter with its marks);
 // blanks hang past the end. The line starts come from one table of character advances
 // (the width rule), at memory speed; they are known from the start of the text up to a
 // frontier that moves on demand (the lines asked for) and in slices (layoutSome), so a
@@ -80,7 +81,7 @@ class TextLayout {
     double width;    // the advances of its characters
   };
   Metrics& metrics() const;
-  Wrapped wrapLine(qsizetype start) const;
+  Wrapped wrapLine(qsizetype start, qsizetype stop = -1) const;
   void extend(qsizetype untilPosition, qsizetype untilLine) const;
   void reset();
   void spliced(const TextDocument::Splice& splice);
