@@ -151,7 +151,15 @@ void RunLongStep(QWidget* window, const QString& what,
     }
     if (progress) {
       QApplication::restoreOverrideCursor();
+      const bool progressActive = QApplication::activeWindow() == progress.get();
       progress->hide();
+      // The window manager gives the activation back only later; until then no window is
+      // active, and a box that the handler shows at once (the step's error) would belong to
+      // none: shown in the middle of the screen, and buried by a click into the window.
+      if (progressActive && window) {
+        QApplication::setActiveWindow(window->window());
+        window->window()->activateWindow();
+      }
     }
   }
   --runningSteps;

@@ -7,6 +7,7 @@
 #include <tainor/errors.h>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -91,6 +92,7 @@ class LongStepTest : public QObject {
   void progressShowsForLongWorkOnly();
   void userInputIsRefusedDuringTheStep();
   void closeRequestWaitsForTheStep();
+  void errorBoxAfterTheProgressBoxBelongsToTheWindow();
 };
 
 void LongStepTest::resultAndErrorComeBackAtTheStep_data() {
@@ -253,6 +255,40 @@ void LongStepTest::closeRequestWaitsForTheStep() {
   tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), std::ref(work));
   QVERIFY(visibleAtTheEnd);
   QTRY_VERIFY(!w.window.isVisible());
+}
+
+// An error of work long enough for the progress box is shown over the handler's window,
+// as one of short work is: the window has the activation back when the progress box goes.
+void LongStepTest::errorBoxAfterTheProgressBoxBelongsToTheWindow() {
+  SKIP_WITHOUT_X11();
+  Window w;
+  QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+  w.window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w.window));
+  HeldWork work;
+  bool progressShown = false;
+  QWidget* owner = &w.window;  // replaced by the box's parent
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    answer.stop();
+    owner = box->parentWidget();
+    box->accept();
+  });
+  QTimer::singleShot(tainor::kProgressDelayMs + 250, [&] {
+    progressShown = ProgressShown(w.window);
+    work.released = true;
+    answer.start(1);
+  });
+  tainor::RunHandler([&] {
+    tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), [&] {
+      work();
+      throw tainor::Exception(u"Stream write error");
+    });
+  });
+  QVERIFY(progressShown);
+  QCOMPARE(owner, &w.window);
 }
 
 static guitest::Offscreen offscreen;
