@@ -745,20 +745,21 @@ void TextDecoder::DecodeUtf8(std::string_view bytes, bool final, std::u16string&
         break;
       }
     }
-    if (i >= n) break;
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      *o++ = b, ++i;
-      continue;
-    }
-    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && IsContinuation(p[i + 1])) {
-      *o++ = static_cast<char16_t>((b & 0x1F) << 6 | (p[i + 1] & 0x3F));
-      i += 2;
-      continue;
-    }
-    if (!step()) {
-      stop();
-      return;
+    // What stopped the fast steps lies within the next sixteen bytes: one character at a
+    // time up to and past it, rather than the fast steps failing again before each.
+    for (const std::size_t until = std::min(n, i + 16); i < until;) {
+      const unsigned char b = p[i];
+      if (b < 0x80) {
+        *o++ = b, ++i;
+      } else if (b >= 0xC2 && b <= 0xDF && i + 1 < n && IsContinuation(p[i + 1])) {
+        *o++ = static_cast<char16_t>((b & 0x1F) << 6 | (p[i + 1] & 0x3F));
+        i += 2;
+      } else if (!step()) {
+        stop();
+        return;
+      } else {
+        break;  // past a longer sequence: the fast steps may go on
+      }
     }
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
