@@ -528,8 +528,10 @@ SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path
   // Read access, so that the folder can be flushed; a folder that can only be searched
   // can still take the file.
   folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_ < 0 && errno == EACCES)
+  if (folder_ < 0 && errno == EACCES) {
     folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    folderFlushable_ = false;
+  }
   if (folder_ < 0) Fail(FileError::Step::Create, SystemText(errno));
   RemoveStrays(folder_);
 
@@ -691,18 +693,33 @@ void SafeWriter::CommitReplacement() {
     }
     if (temporary_.empty()) Fail(FileError::Step::Create, SystemText(EEXIST));
   }
+  // A folder that may be entered but not read cannot be flushed: then the whole file
+  // system is, through the new file.
+  int onTheFileSystem = -1;
+  if (!folderFlushable_ && (onTheFileSystem = ::dup(fd_)) < 0)
+    Fail(FileError::Step::Write, SystemText(errno));
   // Some file systems report a failed write only at the close.
   const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) Fail(FileError::Step::Write, SystemText(errno));
+  if (::close(fd) != 0) {
+    const int error = errno;
+    CloseQuietly(onTheFileSystem);
+    Fail(FileError::Step::Write, SystemText(error));
+  }
   // The last step can be refused too (a sticky folder keeps another user's file from
   // being replaced): then the former file stays and the user is told why.
-  if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0)
-    Fail(FileError::Step::Create, SystemText(errno));
+  if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
+    const int error = errno;
+    CloseQuietly(onTheFileSystem);
+    Fail(FileError::Step::Create, SystemText(error));
+  }
   temporary_.clear();
   ReleaseSlot(slot_);
   // The rename itself on the disk: without this a power cut can bring the former file back.
-  if (::fsync(folder_) != 0 && errno != EINVAL && errno != EROFS && errno != EBADF)
-    Fail(FileError::Step::Write, SystemText(errno));
+  const bool flushed = folderFlushable_ ? ::fsync(folder_) == 0 : ::syncfs(onTheFileSystem) == 0;
+  const int error = errno;
+  CloseQuietly(onTheFileSystem);
+  if (!flushed && error != EINVAL && error != EROFS)
+    Fail(FileError::Step::Write, SystemText(error));
 }
 
 void SafeWriter::CommitInPlace() {

@@ -482,17 +482,28 @@ class LoopMount {
 };
 
 // Cut off right after Commit returned: mounted again, it has the new text, for a replaced
-// file and for a new one.
+// file, for a new one, and for a new one in a drop folder that its writer may write and
+// enter but not read (so that the folder itself cannot be opened to be flushed).
 TEST(SafeWriter, ACommittedTextSurvivesAPowerCut) {
   LoopMount disk;
   if (!disk.skip().empty()) GTEST_SKIP() << disk.skip();
   WriteFile(disk.path() + "/former.txt", "former");
+  const std::string drop = disk.path() + "/drop";
+  ASSERT_EQ(::mkdir(drop.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(drop.c_str(), 01733), 0);
   ::sync();
   Save(disk.path() + "/former.txt", "new");
   Save(disk.path() + "/fresh.txt", "fresh");
+  EXPECT_EQ(AsUser(User("nobody"),
+                   [&] {
+                     Save(drop + "/dropped.txt", "dropped");
+                     return std::string("ok");
+                   }),
+            "ok");
   if (!disk.CutAndMountAgain()) GTEST_SKIP() << "the file system cannot be shut down here";
   EXPECT_EQ(ReadFile(disk.path() + "/former.txt"), "new");
   EXPECT_EQ(ReadFile(disk.path() + "/fresh.txt"), "fresh");
+  EXPECT_EQ(ReadFile(drop + "/dropped.txt"), "dropped");
 }
 
 // Written in place on a full disk, the room for the new text is found missing before the

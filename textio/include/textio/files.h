@@ -147,13 +147,14 @@ class SafeWriter {
   void CommitReplacement();
   void CommitInPlace();
 
-  std::string path_;       // as given, for messages
-  std::string target_;     // the file that is written, links followed
-  int folder_ = -1;        // the target's folder
-  std::string name_;       // the target's name in it
-  int former_ = -1;        // the former file, locked until Commit
-  int fd_ = -1;            // where the text goes
-  std::string temporary_;  // its name in the folder, when it has one
+  std::string path_;             // as given, for messages
+  std::string target_;           // the file that is written, links followed
+  int folder_ = -1;              // the target's folder
+  bool folderFlushable_ = true;  // else it may be entered but not read
+  std::string name_;             // the target's name in it
+  int former_ = -1;              // the former file, locked until Commit
+  int fd_ = -1;                  // where the text goes
+  std::string temporary_;        // its name in the folder, when it has one
   bool anonymous_ = false;
   bool inPlace_ = false, straight_ = false, done_ = false;
   std::string copy_;     // in place: the former text's copy
