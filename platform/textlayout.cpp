@@ -45,6 +45,12 @@ constexpr double kPieceWidth = 1024;
 // Shaped lines kept: a few screens.
 constexpr qsizetype kShapedKept = 256;
 
+// A regional indicator (half of a flag) at p.
+bool IsRegionalIndicator(const QChar* s, qsizetype p, qsizetype n) {
+  return p + 1 < n && s[p] == QChar(0xD83C) && s[p + 1] >= QChar(0xDDE6) &&
+         s[p + 1] <= QChar(0xDDFF);
+}
+
 // Where a line that must break inside a word at `at` can end: the last character boundary
 // at or before it after the line's start (itself a boundary), or where the line's first
 // character ends when that one alone is wider than the line. Between two simple letters
@@ -81,6 +87,7 @@ struct TextLayout::Metrics {
 
   explicit Metrics(const QFont& font) : fm(font) {
     advance.fill(-1);
+    flags.fill(-1);
     lineHeight = std::max(1, qCeil(fm.height()));
     ascent = fm.ascent();
     tabStop = std::max<Fixed>(1, ToFixed(8 * fm.averageCharWidth()));
@@ -112,6 +119,15 @@ struct TextLayout::Metrics {
     slot = {code, static_cast<qint32>(ToFixed(px))};
     return slot.advance;
   }
+  // A flag from its two regional indicators (their low halves), measured whole.
+  Fixed OfFlag(char16_t first, char16_t second) {
+    qint32& slot = flags[(first - kFirstRegional) * 26 + (second - kFirstRegional)];
+    if (slot < 0) {
+      const QChar units[4] = {QChar(0xD83C), QChar(first), QChar(0xD83C), QChar(second)};
+      slot = static_cast<qint32>(ToFixed(fm.horizontalAdvance(QString(units, 4))));
+    }
+    return slot;
+  }
   Fixed NextTab(Fixed x) const { return (x / tabStop + 1) * tabStop; }
 
   QFontMetricsF fm;
@@ -121,6 +137,8 @@ struct TextLayout::Metrics {
     qint32 advance = 0;
   };
   std::array<Pair, 4096> pairs{};
+  static constexpr char16_t kFirstRegional = 0xDDE6;
+  std::array<qint32, 26 * 26> flags;
   int lineHeight;
   double ascent;
   Fixed tabStop;
@@ -234,7 +252,11 @@ TextLayout::Wrapped TextLayout::wrapLine(qsizetype start, qsizetype stop) const 
         if (lastBreak == p) lastBreak = p + 1;
         continue;
       case kHigh:
-        if (p + 1 < n && s[p + 1].isLowSurrogate()) {
+        if (IsRegionalIndicator(s, p, n) && IsRegionalIndicator(s, p + 2, n)) {
+          // A flag: two regional indicators drawn as one.
+          w = m.OfFlag(s[p + 1].unicode(), s[p + 3].unicode());
+          units = 4;
+        } else if (p + 1 < n && s[p + 1].isLowSurrogate()) {
           w = m.OfPair(c, s[p + 1].unicode());
           units = 2;
         } else {

@@ -28,7 +28,7 @@ test_packages=(
   openbox x11-utils xdotool xclip dbus at-spi2-core python3 python3-pyatspi
   orca speech-dispatcher weston qt6-wayland qt6ct
   appstream desktop-file-utils
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-noto-color-emoji
   locales
   acl attr xfsprogs e2fsprogs util-linux
 )

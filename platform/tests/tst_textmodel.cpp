@@ -47,6 +47,7 @@ class TextModelTest : public QObject {
   void layoutInSlicesAndAfterEdits();
   void longWordsBreakBetweenCharacters_data();
   void longWordsBreakBetweenCharacters();
+  void flagsFillTheirLines();
   void longTextLaysOutWhatIsAskedFirst();
 };
 
@@ -147,6 +148,25 @@ void TextModelTest::longWordsBreakBetweenCharacters() {
                  qPrintable(QStringLiteral("%1 columns, a line at %2").arg(columns).arg(start)));
       }
     }
+  }
+}
+
+// A flag is as wide as Qt draws it, not as its two halves drawn apart: a line of flags
+// is as full as a line of letters (with or without a font that has them).
+void TextModelTest::flagsFillTheirLines() {
+  const QString flag = QString::fromUtf16(u"\U0001F1FA\U0001F1E6");
+  TextDocument document;
+  TextLayout layout(document);
+  layout.setFont(Mono());
+  layout.setWidth(Columns(40));
+  document.setText(flag.repeated(100));
+  const double flagWidth = QFontMetricsF(Mono()).horizontalAdvance(flag);
+  QVERIFY(layout.lineCount() > 2);
+  for (qsizetype line = 0; line + 1 < layout.lineCount(); ++line) {
+    const double filled = layout.shaped(line).lineAt(0).naturalTextWidth();
+    QVERIFY2(
+        filled > layout.width() - flagWidth - 1,
+        qPrintable(QStringLiteral("line %1: %2 of %3").arg(line).arg(filled).arg(layout.width())));
   }
 }
 
