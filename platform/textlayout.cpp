@@ -51,6 +51,31 @@ bool IsRegionalIndicator(const QChar* s, qsizetype p, qsizetype n) {
          s[p + 1] <= QChar(0xDDFF);
 }
 
+// Where an emoji's sequence that starts before `q` ends: skin tones, variation selectors,
+// tags, and more emoji joined to it by ZWJ (a few dozen units at most).
+qsizetype EmojiSequenceEnd(const QChar* s, qsizetype q, qsizetype n) {
+  const qsizetype limit = std::min(n, q + 32);
+  const qsizetype from = q;
+  while (q < limit) {
+    const char16_t c = s[q].unicode();
+    const char16_t d = q + 1 < n ? s[q + 1].unicode() : 0;
+    if (c == 0xFE0F) {
+      q += 1;
+    } else if (c == 0xD83C && d >= 0xDFFB && d <= 0xDFFF) {
+      q += 2;  // a skin tone
+    } else if (c == 0xDB40 && d >= 0xDC20 && d <= 0xDC7F) {
+      q += 2;  // a tag
+    } else if (c == 0x200D && QChar::isHighSurrogate(d) && q + 2 < n && s[q + 2].isLowSurrogate()) {
+      q += 3;
+    } else if (c == 0x200D && d >= 0x2000 && d < 0xD800) {
+      q += 2;  // a symbol such as a heart joined
+    } else {
+      break;
+    }
+  }
+  return q > limit ? from : q;
+}
+
 // Where a line that must break inside a word at `at` can end: the last character boundary
 // at or before it after the line's start (itself a boundary), or where the line's first
 // character ends when that one alone is wider than the line. Between two simple letters
@@ -128,6 +153,27 @@ struct TextLayout::Metrics {
     }
     return slot;
   }
+  // An emoji sequence, measured whole; the last few thousand met are kept.
+  Fixed OfSequence(QStringView units) {
+    if (units.size() == 4) {
+      // An emoji with a skin tone: a small table in front, as for the pairs.
+      const quint64 code = quint64(units[0].unicode()) << 48 | quint64(units[1].unicode()) << 32 |
+                           quint64(units[2].unicode()) << 16 | units[3].unicode();
+      Toned& slot = toned[(code ^ (code >> 29)) % toned.size()];
+      if (slot.code != code) slot = {code, static_cast<qint32>(MeasureSequence(units))};
+      return slot.advance;
+    }
+    return MeasureSequence(units);
+  }
+  [[gnu::noinline]] Fixed MeasureSequence(QStringView units) {
+    const QString key = units.toString();
+    const auto found = sequences.constFind(key);
+    if (found != sequences.constEnd()) return *found;
+    if (sequences.size() >= 4096) sequences.clear();
+    const qint32 a = static_cast<qint32>(ToFixed(fm.horizontalAdvance(key)));
+    sequences.insert(key, a);
+    return a;
+  }
   Fixed NextTab(Fixed x) const { return (x / tabStop + 1) * tabStop; }
 
   QFontMetricsF fm;
@@ -139,6 +185,12 @@ struct TextLayout::Metrics {
   std::array<Pair, 4096> pairs{};
   static constexpr char16_t kFirstRegional = 0xDDE6;
   std::array<qint32, 26 * 26> flags;
+  QHash<QString, qint32> sequences;
+  struct Toned {
+    quint64 code = 0;
+    qint32 advance = 0;
+  };
+  std::array<Toned, 1024> toned{};
   int lineHeight;
   double ascent;
   Fixed tabStop;
@@ -257,8 +309,15 @@ TextLayout::Wrapped TextLayout::wrapLine(qsizetype start, qsizetype stop) const 
           w = m.OfFlag(s[p + 1].unicode(), s[p + 3].unicode());
           units = 4;
         } else if (p + 1 < n && s[p + 1].isLowSurrogate()) {
-          w = m.OfPair(c, s[p + 1].unicode());
-          units = 2;
+          const qsizetype end = EmojiSequenceEnd(s, p + 2, n);
+          if (end > p + 2) {
+            // An emoji with a skin tone, or emoji joined into one: drawn as one.
+            w = m.OfSequence(QStringView(s + p, end - p));
+            units = end - p;
+          } else {
+            w = m.OfPair(c, s[p + 1].unicode());
+            units = 2;
+          }
         } else {
           w = m.Of(c);
         }

@@ -47,7 +47,8 @@ class TextModelTest : public QObject {
   void layoutInSlicesAndAfterEdits();
   void longWordsBreakBetweenCharacters_data();
   void longWordsBreakBetweenCharacters();
-  void flagsFillTheirLines();
+  void emojiFillTheirLines_data();
+  void emojiFillTheirLines();
   void longTextLaysOutWhatIsAskedFirst();
 };
 
@@ -151,21 +152,32 @@ void TextModelTest::longWordsBreakBetweenCharacters() {
   }
 }
 
-// A flag is as wide as Qt draws it, not as its two halves drawn apart: a line of flags
-// is as full as a line of letters (with or without a font that has them).
-void TextModelTest::flagsFillTheirLines() {
-  const QString flag = QString::fromUtf16(u"\U0001F1FA\U0001F1E6");
+void TextModelTest::emojiFillTheirLines_data() {
+  QTest::addColumn<QString>("emoji");
+  QTest::newRow("a flag") << QString::fromUtf16(u"\U0001F1FA\U0001F1E6");
+  QTest::newRow("a family") << QString::fromUtf16(
+      u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+  QTest::newRow("a skin tone") << QString::fromUtf16(u"\U0001F44D\U0001F3FD");
+  QTest::newRow("a couple with a heart")
+      << QString::fromUtf16(u"\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468");
+}
+
+// An emoji made of several (a flag, a family, a skin tone) is as wide as Qt draws it,
+// not as its parts drawn apart: a line of them is as full as a line of letters (with
+// or without a font that has them).
+void TextModelTest::emojiFillTheirLines() {
+  QFETCH(QString, emoji);
   TextDocument document;
   TextLayout layout(document);
   layout.setFont(Mono());
   layout.setWidth(Columns(40));
-  document.setText(flag.repeated(100));
-  const double flagWidth = QFontMetricsF(Mono()).horizontalAdvance(flag);
+  document.setText(emoji.repeated(100));
+  const double emojiWidth = QFontMetricsF(Mono()).horizontalAdvance(emoji);
   QVERIFY(layout.lineCount() > 2);
   for (qsizetype line = 0; line + 1 < layout.lineCount(); ++line) {
     const double filled = layout.shaped(line).lineAt(0).naturalTextWidth();
     QVERIFY2(
-        filled > layout.width() - flagWidth - 1,
+        filled > layout.width() - emojiWidth - 1 && filled <= layout.width(),
         qPrintable(QStringLiteral("line %1: %2 of %3").arg(line).arg(filled).arg(layout.width())));
   }
 }
