@@ -255,6 +255,14 @@ class HelpTextAccessible : public QAccessibleWidget, public QAccessibleTextInter
   int clamp(int offset) const { return std::clamp(offset, 0, characterCount()); }
 };
 
+// A panel of a window (a plain frame with a name): Qt calls a frame a border, which AT-SPI
+// shows as a frame, and Orca takes a frame for a window of its own: its flat review then
+// reviews the panel alone, and finds it hidden when it was hidden at start.
+class PanelAccessible : public QAccessibleWidget {
+ public:
+  explicit PanelAccessible(QWidget* panel) : QAccessibleWidget(panel, QAccessible::Pane) {}
+};
+
 QAccessibleInterface* Factory(const QString& /*className*/, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
@@ -262,6 +270,8 @@ QAccessibleInterface* Factory(const QString& /*className*/, QObject* object) {
     return new StatusTextAccessible(label);
   if (auto* box = qobject_cast<QPlainTextEdit*>(widget); box && box->isReadOnly())
     return new HelpTextAccessible(box);
+  if (widget->metaObject() == &QFrame::staticMetaObject && !widget->accessibleName().isEmpty())
+    return new PanelAccessible(widget);
   if (widget->isWindow() && widget->windowType() == Qt::Dialog &&
       widget->metaObject()->superClass() == &QWidget::staticMetaObject)
     return new FormAccessible(widget);
@@ -336,10 +346,16 @@ class PanelShowsControls : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* panel = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::Show && QAccessible::isActive()) {
-      for (QWidget* child : panel->findChildren<QWidget*>()) {
-        if (!child->isVisible()) continue;
-        QAccessibleEvent shown(child, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
+      // Qt tells of "showing" for the panel alone and never of "visible": a screen
+      // reader that keeps what it learnt at start (Orca does) keeps the panel and its
+      // controls invisible, and its flat review finds the panel blank. The panel and its
+      // controls are made known anew, as new objects whose states it has to ask for.
+      QList<QWidget*> widgets = panel->findChildren<QWidget*>();
+      widgets.prepend(panel);
+      for (QWidget* widget : widgets) ForgetInterface(widget);
+      for (QWidget* widget : widgets) {
+        QAccessibleEvent created(widget, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&created);
       }
     }
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
@@ -361,7 +377,8 @@ void SetUpAccessibility(QWidget* form) {
   InstallFactory();
   ForgetInterface(form);
   for (QWidget* widget : form->findChildren<QWidget*>()) {
-    if (qobject_cast<QLabel*>(widget) || qobject_cast<QPlainTextEdit*>(widget))
+    if (qobject_cast<QLabel*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+        widget->metaObject() == &QFrame::staticMetaObject)
       ForgetInterface(widget);
   }
   for (QPushButton* button : form->findChildren<QPushButton*>())
