@@ -55,6 +55,36 @@ class StatusTextAccessible : public QAccessibleWidget {
   }
 };
 
+// A status text that appears while its window has not the keyboard (a file dialog is
+// just closing) may go unsaid: Orca heeds it, or not, depending on which window it
+// believes active. It is told again once its window has the keyboard back.
+class StatusTextAgain : public QObject {
+ public:
+  explicit StatusTextAgain(QLabel* label) : QObject(label), label_(label) {
+    label->installEventFilter(this);
+    label->window()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_) {
+      if (event->type() == QEvent::Show) pending_ = !label_->window()->isActiveWindow();
+      if (event->type() == QEvent::Hide) pending_ = false;
+    } else if (event->type() == QEvent::WindowActivate && pending_) {
+      pending_ = false;
+      if (label_->isVisible() && QAccessible::isActive()) {
+        QAccessibleEvent shown(label_, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+      }
+    }
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+  bool pending_ = false;
+};
+
 // A window of its own made from a plain widget (the about and usage windows): Qt calls
 // it a client area, which AT-SPI shows as a filler.
 class FormAccessible : public QAccessibleWidget {
@@ -393,6 +423,9 @@ void SetUpAccessibility(QWidget* form) {
     if (!names.isEmpty()) Describe(control);
   }
   for (QComboBox* list : form->findChildren<QComboBox*>()) TrackChosenItem(list);
+  for (QLabel* label : form->findChildren<QLabel*>()) {
+    if (label->property("statusText").toBool()) new StatusTextAgain(label);
+  }
   // The panels: plain frames (labels are frames too).
   for (QFrame* panel : form->findChildren<QFrame*>()) {
     if (panel->metaObject() == &QFrame::staticMetaObject)

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -54,20 +55,25 @@ class KeyPressFilter : public QObject {
 }  // namespace
 
 void OnClick(QAbstractButton* button, std::function<void()> handler) {
-  QObject::connect(button, &QAbstractButton::clicked, button,
-                   [button, handler = std::move(handler)] {
-                     QWidget* window = button->window();
-                     const bool hadFocus = QGuiApplication::focusWindow() == window->windowHandle();
-                     RunHandler(handler);
-                     // A dialog that the handler showed (a file dialog, the error box)
-                     // may leave no window with the keyboard when it closes (openbox
-                     // does): the keyboard comes back to the window and to the button.
-                     if (hadFocus && window->isVisible() &&
-                         QGuiApplication::focusWindow() != window->windowHandle()) {
-                       window->activateWindow();
-                       if (button->isVisible() && button->isEnabled()) button->setFocus();
-                     }
-                   });
+  QObject::connect(
+      button, &QAbstractButton::clicked, button, [button, handler = std::move(handler)] {
+        QWidget* window = button->window();
+        const bool hadFocus = QGuiApplication::focusWindow() == window->windowHandle();
+        RunHandler(handler);
+        // A dialog that the handler showed (a file dialog, the error box)
+        // can leave the window without the keyboard when it closes: openbox
+        // may give the window the focus back while the dialog is still
+        // modal, and Qt then never makes it active again (keys go nowhere);
+        // or no window gets the focus at all. The keyboard comes back to
+        // the window and to the button.
+        if (hadFocus && window->isVisible() && QApplication::activeWindow() != window) {
+          if (QGuiApplication::focusWindow() == window->windowHandle())
+            QApplication::setActiveWindow(window);
+          else
+            window->activateWindow();
+          if (button->isVisible() && button->isEnabled()) button->setFocus();
+        }
+      });
 }
 
 void OnClick(QAction* item, std::function<void()> handler) {

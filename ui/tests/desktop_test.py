@@ -7,12 +7,21 @@ X server's XTEST) and reads what the desktop sees: the window manager's hints an
 stacking with xprop, the controls' names and texts through AT-SPI, the interface a
 screen reader uses. Exits 77 (skipped) only when Xvfb itself cannot start.
 
+Where Orca and speech-dispatcher are installed, then walks the program's whole road by
+keyboard with Orca listening (its speech goes through speech-dispatcher's dummy module into
+a log that is read back) and checks what Orca says at each step; where weston is installed,
+starts the program on Wayland under a headless weston and checks that its windows belong
+to the main window there too. Either part is left out, with the reason printed, where its
+tools are missing or cannot start.
+
 Usage: desktop_test.py PROGRAM [TREE_FILE]
 Writes the accessible tree it read into TREE_FILE if given; with TAINOR_DESKTOP_SHOTS
 set to a folder, takes screenshots of the screen there (needs ImageMagick's import).
 """
 
+import html
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -471,6 +480,352 @@ def text_box_on_the_desktop(desktop, pyatspi, memo, key_box):
     screenshot("5-input-box-selected")
 
 
+# ---------------------------------------------------------------------------------------
+# The road with a screen reader. Orca speaks through speech-dispatcher's dummy output
+# module, and speech-dispatcher's log holds every text Orca sent it: that is what Orca
+# said. The road is walked by keyboard only.
+
+# Orca 43, started without its launcher: the launcher refuses to start beside another
+# Orca of the same user (on a shared machine, someone else's on another display), and
+# with --replace it would end that one.
+ORCA_LAUNCHER = """
+import sys
+from orca import orca
+orca.getSettingsManager().activate(None, {})
+sys.exit(orca.main())
+"""
+
+SAY_TIME = 10.0  # seconds for what Orca says after one step
+
+
+class Speech:
+    """What Orca said, read back from speech-dispatcher's log; a transcript of the road."""
+
+    def __init__(self, log_path):
+        self.log_path = log_path
+        self.seen = 0
+        self.transcript = []
+
+    def utterances(self):
+        if not os.path.exists(self.log_path):
+            return []
+        text = open(self.log_path, encoding="utf-8", errors="replace").read()
+        said = []
+        for raw in re.findall(r"Queueing message \|(.*?)\| with priority", text, re.S):
+            plain = html.unescape(re.sub(r"<[^>]*>", "", raw)).strip()
+            if plain:
+                said.append(plain)
+        return said
+
+    def fresh(self):
+        said = self.utterances()
+        new, self.seen = said[self.seen:], len(said)
+        return new
+
+    def after(self, keys, *expected, timeout=SAY_TIME, since_now=True):
+        """Presses the keys one after another and waits until Orca has said each of the
+        expected texts since (or since the last step, with since_now False); returns
+        what it said."""
+        if since_now:
+            self.fresh()
+        for key in keys:
+            xdotool("key", key)
+            time.sleep(0.15)
+        said = []
+        end = time.monotonic() + timeout
+        while True:
+            said += self.fresh()
+            joined = " | ".join(said)
+            if all(text.lower() in joined.lower() for text in expected):
+                self.transcript.append("%s: %s" % (" ".join(keys) or "start", joined))
+                return joined
+            if time.monotonic() > end:
+                raise Failure("after %s Orca said %r, not all of %s"
+                              % (" ".join(keys) or "the start", joined, list(expected)))
+            time.sleep(0.05)
+
+    def quiet(self, seconds=0.7, longest=5.0):
+        """Waits until Orca has said nothing for a moment: after a window comes back
+        it names the window, the panel and the control, and a key pressed meanwhile
+        may go unheard."""
+        end = time.monotonic() + longest
+        last = time.monotonic()
+        while time.monotonic() < end and time.monotonic() - last < seconds:
+            if self.fresh():
+                last = time.monotonic()
+            time.sleep(0.05)
+
+    def typed(self, text):
+        xdotool("type", "--delay", "15", text)
+        time.sleep(0.3)
+        self.fresh()
+
+
+def start_speech(folder):
+    """speech-dispatcher with only the dummy module, logging every message. Returns
+    (process, Speech, address) or (None, reason, None)."""
+    server = shutil.which("speech-dispatcher")
+    modules = next((d for d in ("/usr/lib/speech-dispatcher-modules",
+                                "/usr/lib/x86_64-linux-gnu/speech-dispatcher-modules")
+                    if os.path.exists(os.path.join(d, "sd_dummy"))), None)
+    if not server or not modules:
+        return None, "speech-dispatcher with its dummy module is not installed", None
+    config = os.path.join(folder, "speechd")
+    os.makedirs(os.path.join(config, "modules"), exist_ok=True)
+    with open(os.path.join(config, "speechd.conf"), "w") as out:
+        out.write('LogLevel 5\nLogDir "%s"\nAddModule "dummy" "sd_dummy" "dummy.conf"\n'
+                  'DefaultModule dummy\n'
+                  # The dummy module opens a sound device, and libao's does without a
+                  # sound server.
+                  'AudioOutputMethod "libao"\n' % config)
+    open(os.path.join(config, "modules", "dummy.conf"), "w").close()
+    socket = os.path.join(os.environ["XDG_RUNTIME_DIR"], "speechd.sock")
+    log = open(os.path.join(folder, "speechd.out"), "w")
+    process = subprocess.Popen(
+        [server, "-s", "-t", "0", "-l", "5", "-C", config, "-L", config, "-m", modules,
+         "-c", "unix_socket", "-S", socket], stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+    try:
+        wait_for("speech-dispatcher's socket", lambda: os.path.exists(socket), 10)
+    except Failure:
+        stop([process])
+        return None, "speech-dispatcher did not start", None
+    return process, Speech(os.path.join(config, "speech-dispatcher.log")), socket
+
+
+def start_orca(folder, socket, speech):
+    """Returns (process, None) once Orca speaks, or (None, reason)."""
+    try:
+        import orca  # noqa: F401 (only whether it is there)
+    except ImportError:
+        return None, "Orca is not installed"
+    environment = dict(os.environ, SPEECHD_ADDRESS="unix_socket:" + socket)
+    log = open(os.path.join(folder, "orca.out"), "w")
+    process = subprocess.Popen([sys.executable, "-c", ORCA_LAUNCHER], env=environment,
+                               stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+    try:
+        wait_for("Orca to speak", lambda: "Screen reader on." in speech.utterances(), 30)
+    except Failure:
+        stop([process])
+        return None, "Orca did not start: " + open(os.path.join(folder, "orca.out")).read()[-300:]
+    return process, None
+
+
+def read_to_the_end(desktop, box, name):
+    """Reads a text box through its text interface as Orca does, piece after piece by
+    character, word and line from the start: each piece must start where it is asked
+    and move on, the pieces must make the whole text, and the end must answer too; a
+    freeze shows as the call timing out."""
+    pyatspi = desktop.at
+    text = box.queryText()
+    whole = text.getText(0, -1)
+    count = text.characterCount
+    started = time.monotonic()
+    for boundary, kind in ((pyatspi.TEXT_BOUNDARY_CHAR, "character"),
+                           (pyatspi.TEXT_BOUNDARY_WORD_START, "word"),
+                           (pyatspi.TEXT_BOUNDARY_LINE_START, "line")):
+        offset, pieces = 0, []
+        while offset < count:
+            piece, start, end = text.getTextAtOffset(offset, boundary)
+            check(start <= offset < end, "%s by %s at %d: %d to %d does not move on"
+                  % (name, kind, offset, start, end))
+            pieces.append(piece[offset - start:])
+            offset = end
+        check("".join(pieces) == whole, "%s by %s does not read as its text" % (name, kind))
+        text.getTextAtOffset(count, boundary)  # where Orca asks when the caret is at the end
+    if count:
+        _, start, end = text.getAttributeRun(count - 1, False)
+        check(start <= count - 1 < end,
+              "%s: no attribute run covers the last character (%d to %d)" % (name, start, end))
+    check(time.monotonic() - started < 20, "%s is read too slowly" % name)
+
+
+def orca_road(desktop, folder, speech):
+    """The whole road by keyboard, with what Orca says checked at each step."""
+    say = speech.after
+    # ASCII names: xdotool types Cyrillic through borrowed key codes and may drop a letter.
+    source = os.path.join(folder, "source.txt")
+    with open(source, "w", encoding="utf-8") as out:
+        out.write("Zyx2cba")
+    result = os.path.join(folder, "result")
+
+    def menu(keys, *expected):
+        """Alt, then the keys in the menu. Alt may only highlight the bar (right after
+        the window has come up, Orca hears it before Qt opens the menu to the arrows),
+        so the menu is tried again from the start."""
+        for attempt in range(3):
+            try:
+                speech.fresh()
+                xdotool("key", "alt")
+                time.sleep(0.4)
+                return say(keys, *expected, timeout=4, since_now=False)
+            except Failure:
+                if attempt == 2:
+                    raise
+                xdotool("key", "Escape", "Escape")
+                speech.quiet()
+
+    say([], "TAINOR frame")
+    menu(["Down"], "Шифровка")
+    say(["Return"], "Выбор источника текста", "Ввести текст вручную",
+        "Выберите этот параметр, если вы хотите ввести шифруемую")
+    say(["KP_Up"], "Ввести текст вручную")  # flat review: the panel shown after start
+    say(["Down"], "Извлечь информацию из файла")
+    say(["space"], "selected")
+    say(["Tab", "Tab"], "Обзор")
+    say(["Return"], "File name")
+    say(["Escape"], "Выберите существующий файл!", "Обзор")
+    speech.quiet()
+    say(["Return"], "File name")
+    speech.typed(source)
+    say(["Return"], "Файл выбран", "Обзор push button")  # the keyboard is back on Обзор
+    speech.quiet()
+    say(["shift+Tab", "shift+Tab"], "Далее")
+    say(["Return"], "Обработка текста", "Исходный текст", "Zyx2cba")
+    # Flat review, line after line upwards: the heading above the input box.
+    say(["KP_Home", "KP_Home", "KP_Home"], "Шифровка")
+    say(["Tab"], "Шифр")
+    say(["Down"], "Атбаш")
+    say(["Down"], "Цезаря")
+    say(["Tab", "Tab"], "Обработать")
+    say(["Return"], "Готово!", "Результат", "Cba{fed")
+    say(["shift+Tab", "shift+Tab"], "Экспорт")
+    say(["Return"], "File name")
+    speech.typed(result)
+    say(["Return"], "Экспорт завершен", "Экспорт push button")
+    speech.quiet()
+    check(open(result + ".txt", "rb").read() == b"Cba{fed", "the export holds the result")
+
+    # The help window: its intro, a topic, read by line, word and character to its end.
+    menu(["Right"], "Справка")
+    say(["Return"], "Справка", "Введение", "Для начала работы со справкой")
+    menu([], "Общие сведения о TAINOR")
+    say(["Return"], "Программа TAINOR - это реализация простейших криптосистем")
+    say(["Down"], "ORVEN. Данная программа используется")
+    say(["ctrl+Right"], "ORVEN")  # the word passed over
+    say(["ctrl+End"], "простейшего шифрования на уроках математики и информатики.")
+    say(["Left"], "dot")
+    help_window = desktop.frame("Справка")
+    for node in desktop.walk(help_window):
+        if node.getRoleName() == "text":
+            read_to_the_end(desktop, node, "the help text " + node.name)
+    main = desktop.frame("TAINOR")
+    for name in ("Исходный текст", "Результат"):
+        read_to_the_end(desktop, desktop.find(main, "text", name), "the box " + name)
+    say(["alt+F4"], "TAINOR frame")
+    speech.quiet()
+
+    # The usage and about windows: dialogs, left by Return on "Закрыть".
+    for item, downs, expected in (("Использование", 1, "Рекомендуется использовать"),
+                                  ("Авторство", 2, "Разработка проекта, автор программы")):
+        menu(["Right", "Right"], "О программе")
+        say(["Down"] * downs, item)
+        say(["Return"], "dialog", expected, "Закрыть push button")
+        say(["Return"], "TAINOR frame")
+        speech.quiet()
+
+    # "Выход" ends the program.
+    menu(["Down"], "Шифровка")
+    say(["Up"], "Выход")
+    xdotool("key", "Return")
+
+
+def orca_part(program, folder):
+    """Runs the Orca road on a program of its own; returns a reason when it is left out."""
+    import pyatspi
+    speechd, speech, socket = start_speech(folder)
+    if speechd is None:
+        return speech
+    processes = [speechd]
+    try:
+        orca_process, reason = start_orca(folder, socket, speech)
+        if orca_process is None:
+            return reason
+        processes.append(orca_process)
+        log = open(os.path.join(folder, "orca-road-program.log"), "w")
+        tainor = subprocess.Popen([program], stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+        processes.append(tainor)
+        try:
+            orca_road(Desktop(pyatspi), folder, speech)
+            check(tainor.wait(10) == 0, "Выход ends the program")
+        finally:
+            print("What Orca said on the road:")
+            for line in speech.transcript:
+                print("  " + line)
+        return None
+    finally:
+        stop(processes)
+
+
+# ---------------------------------------------------------------------------------------
+# The program on Wayland, under a headless weston: it starts, and its three secondary
+# windows belong to the main window (xdg_toplevel.set_parent, read from the client's own
+# protocol trace).
+
+def wayland_part(program, folder, desktop):
+    """Returns a reason when it is left out; raises Failure when a check fails. The
+    windows are opened through the menu's accessible actions (AT-SPI needs no display)."""
+    weston = shutil.which("weston")
+    if not weston:
+        return "weston is not installed"
+    plugins = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms"
+    if not os.path.exists(os.path.join(plugins, "libqwayland-generic.so")):
+        return "Qt's Wayland platform (qt6-wayland) is not installed"
+    runtime = os.path.join(folder, "wayland-runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    environment = {name: value for name, value in os.environ.items()
+                   if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    environment.update(XDG_RUNTIME_DIR=runtime)
+    log = open(os.path.join(folder, "weston.log"), "w+")
+    server = subprocess.Popen([weston, "--backend=headless-backend.so", "--socket=tainor-0",
+                               "--idle-time=0"], env=environment, stdout=log, stderr=log,
+                              stdin=subprocess.DEVNULL)
+    processes = [server]
+    try:
+        try:
+            wait_for("weston", lambda: os.path.exists(os.path.join(runtime, "tainor-0")), 15)
+        except Failure:
+            log.seek(0)
+            return "weston did not start: " + log.read()[-300:]
+        environment.update(WAYLAND_DISPLAY="tainor-0", QT_QPA_PLATFORM="wayland",
+                           WAYLAND_DEBUG="client")
+        trace_path = os.path.join(folder, "wayland-trace.log")
+        trace = open(trace_path, "w")
+        tainor = subprocess.Popen([program], env=environment, stdout=trace, stderr=trace,
+                                  stdin=subprocess.DEVNULL)
+        processes.append(tainor)
+
+        def toplevels():
+            text = open(trace_path, encoding="utf-8", errors="replace").read()
+            titles = re.findall(r"-> xdg_toplevel@(\d+)\.set_title\(\"([^\"]*)\"\)", text)
+            parents = re.findall(r"-> xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\)", text)
+            return dict(titles), dict(parents)
+
+        wait_for("the main window on Wayland", lambda: "TAINOR" in toplevels()[0].values(), 20)
+        main = wait_for("the program's accessible tree", lambda: desktop.frame("TAINOR"), 20)
+        for caption in ("Использование", "Авторство", "Справка"):
+            item = wait_for("the menu item " + caption, lambda: next(
+                (node for node in desktop.walk(main)
+                 if node.getRoleName() == "menu item" and node.name == caption), None))
+            item.queryAction().doAction(0)
+        windows = {"Использование": "Использование", "Авторство": "О программе...",
+                   "Справка": "Справка"}
+
+        def all_shown():
+            titles, _ = toplevels()
+            return set(windows.values()) <= set(titles.values())
+
+        wait_for("the three windows on Wayland", all_shown, 20)
+        titles, parents = toplevels()
+        by_title = {title: surface for surface, title in titles.items()}
+        for title in windows.values():
+            check(parents.get(by_title[title]) == by_title["TAINOR"],
+                  "on Wayland %s belongs to the main window" % title)
+        check(tainor.poll() is None, "the program runs on Wayland")
+        return None
+    finally:
+        stop(processes)
+
+
 def stop(processes):
     for process in reversed(processes):
         process.terminate()
@@ -495,6 +850,12 @@ def on_the_desktop(program, tree_file, folder):
                                           stdin=subprocess.DEVNULL))
         started = time.monotonic()
         test(pyatspi, tree_file)
+        stop([processes.pop()])
+        for name, part in (("the road with Orca", lambda: orca_part(program, folder)),
+                           ("the start on Wayland",
+                            lambda: wayland_part(program, folder, Desktop(pyatspi)))):
+            reason = part()
+            print("%s: %s" % (name, "left out, " + reason if reason else "passed"))
         print("PASS in %.1f s" % (time.monotonic() - started))
         return 0
     except Exception as failure:  # a failed check, or a control not found
