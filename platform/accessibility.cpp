@@ -3,9 +3,11 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -17,6 +19,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace tainor {
 
@@ -349,6 +352,7 @@ void TrackChosenItem(QComboBox* list) {
     }
     const QModelIndex item =
         list->model()->index(index, list->modelColumn(), list->rootModelIndex());
+    // Made current too: Qt then tells of the item as focused, which Orca says.
     selection->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
   });
 }
@@ -401,10 +405,34 @@ class PanelShowsControls : public QObject {
   }
 };
 
+// Qt can miss making a window active that has the keyboard (seen under openbox right
+// after start: the window has the X focus, Qt has no active window, and keys go
+// nowhere, though Alt still reaches the menu bar). Once things have settled, the window
+// with the keyboard is made the active one.
+void KeepActiveWindow() {
+  static const bool connected = [] {
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [] {
+      QTimer::singleShot(50, qApp, [] {
+        QWindow* focus = QGuiApplication::focusWindow();
+        if (!focus || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+          return;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+          if (window->windowHandle() == focus && window->isVisible() &&
+              QApplication::activeWindow() != window)
+            QApplication::setActiveWindow(window);
+        }
+      });
+    });
+    return true;
+  }();
+  (void)connected;
+}
+
 }  // namespace
 
 void SetUpAccessibility(QWidget* form) {
   InstallFactory();
+  KeepActiveWindow();
   ForgetInterface(form);
   for (QWidget* widget : form->findChildren<QWidget*>()) {
     if (qobject_cast<QLabel*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||

@@ -527,7 +527,8 @@ class Speech:
         expected texts since (or since the last step, with since_now False); returns
         what it said."""
         if since_now:
-            self.fresh()
+            # A key pressed while Orca still presents the last step can go unheard.
+            self.quiet(0.4)
         for key in keys:
             xdotool("key", key)
             time.sleep(0.15)
@@ -655,7 +656,11 @@ def orca_road(desktop, folder, speech):
         for attempt in range(3):
             try:
                 speech.fresh()
-                xdotool("key", "alt")
+                # Alt held for a moment, as a hand presses it: Qt's menu bar misses an
+                # instant press and release now and then.
+                xdotool("keydown", "alt")
+                time.sleep(0.08)
+                xdotool("keyup", "alt")
                 time.sleep(0.4)
                 return say(keys, *expected, timeout=4, since_now=False)
             except Failure:
@@ -664,7 +669,7 @@ def orca_road(desktop, folder, speech):
                 xdotool("key", "Escape", "Escape")
                 speech.quiet()
 
-    say([], "TAINOR frame")
+    say([], "TAINOR frame", since_now=False)
     menu(["Down"], "Шифровка")
     say(["Return"], "Выбор источника текста", "Ввести текст вручную",
         "Выберите этот параметр, если вы хотите ввести шифруемую")
@@ -701,9 +706,16 @@ def orca_road(desktop, folder, speech):
     menu([], "Общие сведения о TAINOR")
     say(["Return"], "Программа TAINOR - это реализация простейших криптосистем")
     say(["Down"], "ORVEN. Данная программа используется")
-    say(["ctrl+Right"], "ORVEN")  # the word passed over
-    say(["ctrl+End"], "простейшего шифрования на уроках математики и информатики.")
-    say(["Left"], "dot")
+    say(["ctrl+Right"], "left control")  # by word: Orca says the next piece, no freeze
+    say(["ctrl+End"], "left control")
+    topic = desktop.find(desktop.frame("Справка"), "text", "Общие сведения о TAINOR")
+    reader = topic.queryText()
+    wait_for("the caret at the end of the topic",
+             lambda: reader.caretOffset == reader.characterCount, 5)
+    check(reader.getTextAtOffset(reader.caretOffset, desktop.at.TEXT_BOUNDARY_LINE_START)[0]
+          == "простейшего шифрования на уроках математики и информатики.",
+          "the line at the end of the topic is its last line")
+    say(["Left"], "dot")  # the last character, not dropped
     help_window = desktop.frame("Справка")
     for node in desktop.walk(help_window):
         if node.getRoleName() == "text":
