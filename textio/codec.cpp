@@ -866,6 +866,68 @@ void TextEncoder::Finish(std::string& out) {
   }
 }
 
+namespace {
+
+// UTF-8 of a text that ends no surrogate pair before its second half; `o` has room for
+// three bytes a character and moves past what is written.
+void EncodeUtf8(std::u16string_view text, unsigned char*& o) {
+  const std::size_t m = text.size();
+  std::size_t k = 0;
+  while (k < m) {
+#ifdef TAINOR_TEXTIO_SHORT_FORMS
+    if (HaveAvx512()) {
+      k += EncodeThreeByteForms(text.data() + k, m - k, o);
+    } else {
+      if (HaveAvx2()) k += EncodeShortFormsWide(text.data() + k, m - k, o);
+      if (HaveSsse3()) k += EncodeShortForms(text.data() + k, m - k, o);
+    }
+#endif
+    // Four characters at a time while they are ASCII, or all from U+0080 to U+07FF
+    // (Cyrillic text).
+    while (k + 4 <= m) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + k, 8);
+      if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
+        for (int j = 0; j < 4; ++j) o[j] = static_cast<unsigned char>(text[k + j]);
+        o += 4, k += 4;
+      } else if ((word & 0xF800F800F800F800ULL) == 0 && (text[k] | 0x7F) != 0x7F &&
+                 (text[k + 1] | 0x7F) != 0x7F && (text[k + 2] | 0x7F) != 0x7F &&
+                 (text[k + 3] | 0x7F) != 0x7F) {
+        for (int j = 0; j < 4; ++j) {
+          const unsigned u = text[k + j];
+          o[2 * j] = static_cast<unsigned char>(0xC0u | u >> 6);
+          o[2 * j + 1] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
+        }
+        o += 8, k += 4;
+      } else {
+        break;
+      }
+    }
+    for (const std::size_t until = std::min(m, k + 4); k < until; ++k) {
+      char32_t c = text[k];
+      if (c < 0x80) {
+        *o++ = static_cast<unsigned char>(c);
+      } else if (c < 0x800) {
+        *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      } else if (IsHighSurrogate(text[k]) && k + 1 < m && IsLowSurrogate(text[k + 1])) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00);
+        *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      } else {
+        if (IsSurrogate(text[k])) c = kReplacement;
+        *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void TextEncoder::Encode(std::u16string_view text, std::string& out) const {
   const std::size_t m = text.size();
   const std::size_t start = out.size();
@@ -879,70 +941,34 @@ void TextEncoder::Encode(std::u16string_view text, std::string& out) const {
     }
     return;
   }
-  out.resize(start + 3 * m);
-  auto* o = reinterpret_cast<unsigned char*>(out.data() + start);
   if (table_ != nullptr) {
+    out.resize(start + m);
+    auto* o = reinterpret_cast<unsigned char*>(out.data() + start);
     for (std::size_t k = 0; k < m; ++k) {
       const char16_t c = text[k];
       if (IsHighSurrogate(c) && k + 1 < m && IsLowSurrogate(text[k + 1])) ++k;  // one "?"
       const int byte = table_->Encode(c);
       *o++ = static_cast<unsigned char>(byte < 0 ? '?' : byte);
     }
-  } else {
-    std::size_t k = 0;
-    while (k < m) {
-#ifdef TAINOR_TEXTIO_SHORT_FORMS
-      if (HaveAvx512()) {
-        k += EncodeThreeByteForms(text.data() + k, m - k, o);
-      } else {
-        if (HaveAvx2()) k += EncodeShortFormsWide(text.data() + k, m - k, o);
-        if (HaveSsse3()) k += EncodeShortForms(text.data() + k, m - k, o);
-      }
-#endif
-      // Four characters at a time while they are ASCII, or all from U+0080 to U+07FF
-      // (Cyrillic text).
-      while (k + 4 <= m) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + k, 8);
-        if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
-          for (int j = 0; j < 4; ++j) o[j] = static_cast<unsigned char>(text[k + j]);
-          o += 4, k += 4;
-        } else if ((word & 0xF800F800F800F800ULL) == 0 && (text[k] | 0x7F) != 0x7F &&
-                   (text[k + 1] | 0x7F) != 0x7F && (text[k + 2] | 0x7F) != 0x7F &&
-                   (text[k + 3] | 0x7F) != 0x7F) {
-          for (int j = 0; j < 4; ++j) {
-            const unsigned u = text[k + j];
-            o[2 * j] = static_cast<unsigned char>(0xC0u | u >> 6);
-            o[2 * j + 1] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
-          }
-          o += 8, k += 4;
-        } else {
-          break;
-        }
-      }
-      for (const std::size_t until = std::min(m, k + 4); k < until; ++k) {
-        char32_t c = text[k];
-        if (c < 0x80) {
-          *o++ = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-          *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
-          *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else if (IsHighSurrogate(text[k]) && k + 1 < m && IsLowSurrogate(text[k + 1])) {
-          c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00);
-          *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
-          *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-          *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-          *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else {
-          if (IsSurrogate(text[k])) c = kReplacement;
-          *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
-          *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-          *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        }
-      }
-    }
+    out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(o) - out.data()));
+    return;
   }
-  out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(o) - out.data()));
+  // In blocks, each one's room of three bytes a character made as it comes and kept for the
+  // next: the string writes zeros over new room, about as much as is written, not three
+  // times the text. No block ends between the halves of a surrogate pair.
+  constexpr std::size_t kBlock = std::size_t{1} << 14;
+  std::size_t end = start;
+  for (std::size_t from = 0; from < m;) {
+    std::size_t length = std::min(kBlock, m - from);
+    if (from + length < m && IsHighSurrogate(text[from + length - 1])) --length;
+    if (out.size() < end + 3 * length) out.resize(end + 3 * length);
+    unsigned char* const begin = reinterpret_cast<unsigned char*>(out.data());
+    unsigned char* o = begin + end;
+    EncodeUtf8(text.substr(from, length), o);
+    end = static_cast<std::size_t>(o - begin);
+    from += length;
+  }
+  out.resize(end);
 }
 
 }  // namespace tainor::textio

@@ -332,33 +332,36 @@ class PieceReader {
   std::thread thread_;
 };
 
-// Bytes whose growth leaves the new part as it is, for reading to fill (a string's growth
-// writes zeros over it first, a pass over every byte on the one reading thread).
-class Bytes {
+// Units whose growth leaves the new part as it is, for reading or the cipher to fill (a
+// string's growth writes zeros over it first: a pass over every byte read on the one
+// reading thread, and over three times the text for the square's result).
+template <typename Unit>
+class Uninitialized {
  public:
   std::size_t size() const { return size_; }
-  char* data() { return data_.get(); }
-  operator std::string_view() const { return {data_.get(), size_}; }
+  Unit* data() { return data_.get(); }
+  operator std::basic_string_view<Unit>() const { return {data_.get(), size_}; }
   void clear() { size_ = 0; }
   void pop_back() { --size_; }
   void resize(std::size_t size) {
     if (size > capacity_) {
-      std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(size);
-      if (size_ != 0) std::memcpy(larger.get(), data_.get(), size_);
+      std::unique_ptr<Unit[]> larger = std::make_unique_for_overwrite<Unit[]>(size);
+      if (size_ != 0) std::memcpy(larger.get(), data_.get(), size_ * sizeof(Unit));
       data_ = std::move(larger);
       capacity_ = size;
     }
     size_ = size;
   }
-  void assign(std::string_view bytes) {
-    resize(bytes.size());
-    if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
+  void assign(std::basic_string_view<Unit> units) {
+    resize(units.size());
+    if (!units.empty()) std::memcpy(data_.get(), units.data(), units.size() * sizeof(Unit));
   }
 
  private:
-  std::unique_ptr<char[]> data_;
+  std::unique_ptr<Unit[]> data_;
   std::size_t size_ = 0, capacity_ = 0;
 };
+using Bytes = Uninitialized<char>;
 
 // A stretch of an input's bytes, cut where a worker can decode it on its own: between
 // whole characters, never after a CR (whose LF may follow) nor inside a surrogate pair.
@@ -602,7 +605,8 @@ struct Job {
   Chunk chunk;  // bytes to decode first, on the road that decodes on the workers
   bool decode = false;
   std::u16string text;
-  std::u16string result;  // where the cipher writes when it cannot write over the text
+  std::u16string normalized;       // the text with CR LF line breaks
+  Uninitialized<char16_t> result;  // where the cipher writes when it cannot write over the text
   std::string bytes;
   std::string failure;  // the text ends malformed after these bytes
   bool first = false;
@@ -620,28 +624,29 @@ void RunJob(const TextCipher* cipher, const StreamOptions& options, Job& job) {
           job.text.erase(0, 1);
         }
         CrLfNormalizer normalizer;
-        job.result.clear();
-        normalizer.Feed(job.text, job.result);
-        normalizer.Finish(job.result);
-        job.text.swap(job.result);
+        job.normalized.clear();
+        normalizer.Feed(job.text, job.normalized);
+        normalizer.Finish(job.normalized);
+        job.text.swap(job.normalized);
       }
       if (job.chunk.dropLastHalf && job.failure.empty()) job.text.pop_back();
       if (job.chunk.halfBefore != 0) job.text.insert(0, 1, job.chunk.halfBefore);
     }
-    std::u16string* text = &job.text;
+    std::u16string_view text = job.text;
     if (cipher == nullptr) {
     } else if (cipher->InPlace()) {
       job.text.resize(cipher->Apply(job.text.data(), job.text.size(), job.text.data()));
+      text = job.text;
     } else {
       job.result.resize(cipher->ResultCapacity(job.text.size()));
       job.result.resize(cipher->Apply(job.text.data(), job.text.size(), job.result.data()));
-      text = &job.result;
+      text = job.result;
     }
     job.bytes.clear();
     TextEncoder encoder(options.to, options.utf8Mark);
     // The byte-order mark belongs to the first piece only.
     if (!job.first) encoder.Feed({}, job.bytes), job.bytes.clear();
-    encoder.Feed(*text, job.bytes);
+    encoder.Feed(text, job.bytes);
     encoder.Finish(job.bytes);
   } catch (...) {
     job.error = std::current_exception();

@@ -199,6 +199,18 @@ TEST(Utf8Codecs, EveryRoadGivesThePlainResultWhereverThePiecesAreCut) {
         ASSERT_EQ(encoded, bytes) << "road " << static_cast<int>(road) << ", cut at " << cut;
       }
     }
+    // Long texts are encoded in blocks of 16 Ki characters: a surrogate pair at the end of
+    // one, and a dash.
+    for (const std::u16string_view end : {u"\U0001F600", u"—"}) {
+      for (std::size_t before = (1 << 14) - 2; before <= (1 << 14) + 1; ++before) {
+        const std::u16string text = std::u16string(before, u'ж') + std::u16string(end) + u"ёж";
+        TextEncoder encoder(OutputEncoding::Utf8, false);
+        std::string encoded;
+        encoder.Feed(text, encoded);
+        encoder.Finish(encoded);
+        ASSERT_EQ(encoded, Utf8(text)) << "road " << static_cast<int>(road) << ", " << before;
+      }
+    }
   }
   LimitCodecInstructions(CodecInstructions::Best);
 }
