@@ -315,6 +315,7 @@ def test(pyatspi, tree_file):
     key_box_shows("13")
     xdotool("key", "--delay", "20", "Home", "shift+Right", "shift+Delete", "End", "9")
     key_box_shows("39")  # Shift+Delete cut the selected digit
+    read_to_the_end(desktop, key_box, "the key box")
     check(desktop.enabled(desktop.find(main, "push button", "Обработать")),
           "a typed key enables Обработать")
     screenshot("4-key-box-after-delete")
@@ -721,7 +722,7 @@ def orca_road(desktop, folder, speech):
         if node.getRoleName() == "text":
             read_to_the_end(desktop, node, "the help text " + node.name)
     main = desktop.frame("TAINOR")
-    for name in ("Исходный текст", "Результат"):
+    for name in ("Исходный текст", "Результат", "Ключ:"):
         read_to_the_end(desktop, desktop.find(main, "text", name), "the box " + name)
     say(["alt+F4"], "TAINOR frame")
     speech.quiet()

@@ -1,12 +1,19 @@
 // Every caption of a box of fixed size fits inside it, measured with the font really in
 // use: the radio buttons, the buttons and the cipher list's items; and every label stays
 // inside its panel or window. Runs once with Wine's Tahoma and once with the fallback
-// (TAINOR_CAPTION_FONT=tahoma or fallback), since the program loads its fonts once.
+// (TAINOR_CAPTION_FONT=tahoma or fallback), since the program loads its fonts once; and
+// with a desktop's font set before the windows are made (TAINOR_DESKTOP_FONT=large or
+// small: a serif font of 20 or 7 points, bold and italic, for the whole application and
+// for each kind of control, as a platform theme such as qt6ct, KDE's or GNOME's sets it),
+// which no control may take.
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -67,6 +74,31 @@ int Needed(QWidget* control, const QString& text) {
   return QFontMetrics(control->font()).horizontalAdvance(text);
 }
 
+// What a desktop's settings give: one font for the application and for the kinds of
+// control a platform theme names.
+void SetDesktopFont(int pointSize) {
+  QFont font(QStringLiteral("DejaVu Serif"));
+  font.setPointSize(pointSize);
+  font.setBold(true);
+  font.setItalic(true);
+  QApplication::setFont(font);
+  for (const char* kind : {"QPushButton", "QRadioButton", "QComboBox", "QMenuBar", "QMenu",
+                           "QLabel", "QLineEdit", "QAbstractScrollArea", "QPlainTextEdit",
+                           "QAbstractItemView", "QListView", "QComboMenuItem"}) {
+    QApplication::setFont(font, kind);
+  }
+}
+
+// The pixel size a widget is designed with: its own, or the nearest one above it, or the
+// window font's.
+int DesignedPixelSize(const QWidget* widget) {
+  for (; widget; widget = widget->parentWidget()) {
+    if (const QVariant size = widget->property("fontPixelSize"); size.isValid())
+      return size.toInt();
+  }
+  return 11;
+}
+
 }  // namespace
 
 class CaptionsTest : public QObject {
@@ -76,12 +108,15 @@ class CaptionsTest : public QObject {
   void initTestCase();
   void cleanupTestCase();
   void fontInUse();
+  void noDesktopFont_data();
+  void noDesktopFont();
   void captionsFit_data();
   void captionsFit();
 
  private:
   bool fallback_ = false;
   bool systemTahoma_ = false;
+  bool desktopFont_ = false;
 };
 
 void CaptionsTest::initTestCase() {
@@ -92,7 +127,12 @@ void CaptionsTest::initTestCase() {
     tainor::RegisterDesignFonts(noWineFonts.path());
   }
   tainor::SetUpApplication(*qApp);
+  const QString desktop = qEnvironmentVariable("TAINOR_DESKTOP_FONT");
+  desktopFont_ = !desktop.isEmpty();
+  if (desktopFont_) SetDesktopFont(desktop == QStringLiteral("large") ? 20 : 7);
   tainor::CreateForms();
+  // A desktop may change its font while the program runs, too.
+  if (desktopFont_) SetDesktopFont(desktop == QStringLiteral("large") ? 20 : 7);
 }
 
 void CaptionsTest::cleanupTestCase() { tainor::DestroyForms(); }
@@ -106,6 +146,37 @@ void CaptionsTest::fontInUse() {
     if (family != QStringLiteral("Tahoma")) QSKIP("Wine's Tahoma (fonts-wine) is not installed");
     QCOMPARE(family, QStringLiteral("Tahoma"));
   }
+}
+
+void CaptionsTest::noDesktopFont_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QString>("control");
+  if (!desktopFont_) return;
+  for (QWidget* form : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2),
+                        static_cast<QWidget*>(Form3), static_cast<QWidget*>(Form4)}) {
+    QList<QWidget*> widgets = form->findChildren<QWidget*>();
+    for (auto* list : form->findChildren<QComboBox*>()) widgets << list->view();
+    for (QWidget* widget : widgets) {
+      if (widget->objectName().isEmpty() || widget->objectName().startsWith(u"qt_")) continue;
+      const QString name = form->objectName() + u'.' + widget->objectName();
+      QTest::newRow(name.toUtf8().constData()) << form->objectName() << widget->objectName();
+    }
+  }
+}
+
+// Every named control of every window, its menus and the cipher list's popup keep the
+// designed font and size whatever the desktop sets.
+void CaptionsTest::noDesktopFont() {
+  if (!desktopFont_) QSKIP("no desktop font set (TAINOR_DESKTOP_FONT)");
+  QFETCH(QString, form);
+  QFETCH(QString, control);
+  auto* widget = Form(form)->findChild<QWidget*>(control);
+  QVERIFY(widget);
+  const QFont font = widget->font();
+  QVERIFY2(font.family() != QStringLiteral("DejaVu Serif"), qPrintable(font.toString()));
+  QVERIFY(!font.bold());
+  QVERIFY(!font.italic());
+  QCOMPARE(QFontInfo(font).pixelSize(), DesignedPixelSize(widget));
 }
 
 void CaptionsTest::captionsFit_data() {
