@@ -90,12 +90,13 @@ qsizetype TextBox::caretLine() const {
 void TextBox::relayoutKeepingTop(const std::function<void()>& change) {
   const qsizetype topPosition = layout_.lineStart(top_);
   change();
-  top_ = layout_.lineOf(topPosition);
-  updateScrollBar();
-  if (verticalScrollBar()->value() != top_) {
-    const QSignalBlocker quiet(verticalScrollBar());
-    verticalScrollBar()->setValue(static_cast<int>(std::min<qsizetype>(top_, INT_MAX)));
-  }
+  const qsizetype top = layout_.lineOf(topPosition);
+  updateScrollBar();  // (which takes the top from the scroll bar)
+  QScrollBar* bar = verticalScrollBar();
+  const QSignalBlocker quiet(bar);
+  if (top > bar->maximum()) bar->setMaximum(static_cast<int>(std::min<qsizetype>(top, INT_MAX)));
+  bar->setValue(static_cast<int>(std::min<qsizetype>(top, INT_MAX)));
+  top_ = top;
   layoutInSlices();
   viewport()->update();
 }

@@ -95,6 +95,7 @@ class TextBoxTest : public QObject {
   void everyEditIsOneChange();
   void readOnlyRefusesEditsButCopies();
   void pageKeysAndScrollBar();
+  void aNewWidthKeepsTheTopLine();
   void mouseSelects();
   void dragPastTheBottomScrolls();
   void dropFromAnotherProgram();
@@ -399,6 +400,28 @@ void TextBoxTest::pageKeysAndScrollBar() {
   bar->setValue(10);  // the scroll bar moves the view, not the caret
   QCOMPARE(b.box.firstVisibleLine(), 10);
   QCOMPARE(b.box.lineOfCursor(), 35);
+}
+
+// Narrower or wider, the box still shows at its top the text it showed there (scrolled to
+// the end, or midway), and the scroll bar says so.
+void TextBoxTest::aNewWidthKeepsTheTopLine() {
+  Box b(20, 4);
+  b.box.setText(QStringLiteral("alpha beta gamma delta ").repeated(200));
+  for (const char* scroll : {"Ctrl+End", "Ctrl+Home PgDown PgDown PgDown PgDown"}) {
+    Press(&b.box, scroll);
+    for (const int change : {-60, +90, -30}) {
+      const qsizetype top = b.box.lineStart(b.box.firstVisibleLine());
+      b.box.resize(b.box.width() + change, b.box.height());
+      const qsizetype line = b.box.firstVisibleLine();
+      QVERIFY2(b.box.lineStart(line) <= top && top < b.box.lineStart(line + 1),
+               qPrintable(QStringLiteral("%1, %2 px: the top at %3, was %4")
+                              .arg(scroll)
+                              .arg(change)
+                              .arg(b.box.lineStart(line))
+                              .arg(top)));
+      QCOMPARE(b.box.verticalScrollBar()->value(), line);
+    }
+  }
 }
 
 void TextBoxTest::mouseSelects() {
