@@ -1,4 +1,5 @@
 #include "tainor/errors.h"
+#include "tainor/utf8.h"
 
 #include <utility>
 
@@ -24,9 +25,9 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// A message may hold a lone surrogate half (a key text can); it becomes U+FFFD rather
-// than invalid UTF-8.
-std::string ToUtf8(const std::u16string& text) {
+}  // namespace
+
+std::string EncodeUtf8Leniently(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -44,7 +45,7 @@ std::string ToUtf8(const std::u16string& text) {
   return out;
 }
 
-std::u16string FromUtf8(std::string_view bytes) {
+std::u16string DecodeUtf8Leniently(std::string_view bytes) {
   std::u16string text;
   text.reserve(bytes.size());
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -83,12 +84,10 @@ std::u16string FromUtf8(std::string_view bytes) {
   return text;
 }
 
-}  // namespace
-
 Exception::Exception(std::string_view utf8Message)
-    : message_(FromUtf8(utf8Message)), utf8_(utf8Message) {}
+    : message_(DecodeUtf8Leniently(utf8Message)), utf8_(utf8Message) {}
 
 Exception::Exception(std::u16string message)
-    : message_(std::move(message)), utf8_(ToUtf8(message_)) {}
+    : message_(std::move(message)), utf8_(EncodeUtf8Leniently(message_)) {}
 
 }  // namespace tainor

@@ -766,29 +766,6 @@ void TextDecoder::DecodeUtf8(std::string_view bytes, bool final, std::u16string&
   offset_ += n;
 }
 
-std::u16string DecodeUtf8Leniently(std::string_view bytes) {
-  std::u16string text;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (std::size_t i = 0; i < bytes.size();) {
-    const int length = SequenceLength(p + i, bytes.size() - i);
-    if (length <= 0) {
-      text.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    char32_t c = length == 1 ? p[i] : p[i] & (0x7F >> length);
-    for (int k = 1; k < length; ++k) c = c << 6 | (p[i + k] & 0x3F);
-    if (c >= 0x10000) {
-      text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      text.push_back(static_cast<char16_t>(c));
-    }
-    i += static_cast<std::size_t>(length);
-  }
-  return text;
-}
-
 // ---- line breaks
 
 void CrLfNormalizer::Feed(std::u16string_view text, std::u16string& out) {

@@ -12,15 +12,16 @@
 
 #include "tainor/engine.h"
 #include "tainor/errors.h"
+#include "tainor/utf8.h"
 #include "textio/codec.h"
 
 namespace tainor::cli {
 
 // The text-file layer's encodings, and the one error type, under the names used here.
 using Error = tainor::Exception;
+using tainor::DecodeUtf8Leniently;
 using textio::CodecInstructions;
 using textio::CrLfNormalizer;
-using textio::DecodeUtf8Leniently;
 using textio::InputEncoding;
 using textio::LimitCodecInstructions;
 using textio::OutputEncoding;

@@ -91,10 +91,6 @@ class TextDecoder {
   std::uint64_t offset_ = 0;  // input offset of the first byte not yet decoded
 };
 
-// UTF-8 that may be malformed (a command-line argument): each byte that starts no
-// well-formed sequence becomes U+FFFD.
-std::u16string DecodeUtf8Leniently(std::string_view bytes);
-
 // Turns every CR LF, lone CR and lone LF into CR LF (the window's line breaks).
 class CrLfNormalizer {
  public:
