@@ -759,7 +759,15 @@ def orca_part(program, folder):
         processes.append(tainor)
         try:
             orca_road(Desktop(pyatspi), folder, speech)
-            check(tainor.wait(10) == 0, "Выход ends the program")
+            code = tainor.wait(20)
+            # Under the sanitizers Qt's accessibility bridge, on from the start, leaves a
+            # few hundred bytes at the end, which LeakSanitizer reports (exit code 1);
+            # leaks are the unit tests' business under the sanitizers, any other report fails.
+            log.flush()
+            said = open(log.name, encoding="utf-8", errors="replace").read()
+            only_leaks = ("ERROR: LeakSanitizer" in said and "ERROR: AddressSanitizer" not in said
+                            and "runtime error" not in said)
+            check(code == 0 or only_leaks, "Выход ends the program: exit code %s" % code)
         finally:
             print("What Orca said on the road:")
             for line in speech.transcript:
