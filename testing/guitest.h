@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
@@ -87,6 +88,30 @@ inline void Type(QWidget* box, const QString& text) {
                             Qt::NoModifier);
       }
     }
+  }
+}
+
+// Presses keys, step after step: a key as QKeySequence spells it ("Shift+Left"), or
+// 'text' typed; steps stand apart by blanks.
+inline void Press(QWidget* widget, const QString& steps) {
+  for (qsizetype i = 0; i < steps.size();) {
+    if (steps[i] == u' ') {
+      ++i;
+      continue;
+    }
+    if (steps[i] == u'\'') {
+      const qsizetype close = steps.indexOf(u'\'', i + 1);
+      QTest::keyClicks(widget, steps.mid(i + 1, close - i - 1));
+      i = close + 1;
+      continue;
+    }
+    qsizetype end = steps.indexOf(u' ', i);
+    if (end < 0) end = steps.size();
+    const QString step = steps.mid(i, end - i);
+    i = end;
+    const QKeySequence sequence = QKeySequence::fromString(step);
+    QVERIFY2(sequence.count() == 1, qPrintable(step));
+    QTest::keyClick(widget, sequence[0].key(), sequence[0].keyboardModifiers());
   }
 }
 

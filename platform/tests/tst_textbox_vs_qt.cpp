@@ -74,26 +74,7 @@ struct Qts : Editor {
   int caret() const override { return box.textCursor().position(); }
 };
 
-// Steps: a key by its name as QKeySequence spells it ("Shift+Left"), or 'text' typed.
-void Press(QWidget* widget, const QString& steps) {
-  for (qsizetype i = 0; i < steps.size();) {
-    if (steps[i] == u' ') {
-      ++i;
-      continue;
-    }
-    if (steps[i] == u'\'') {
-      const qsizetype close = steps.indexOf(u'\'', i + 1);
-      QTest::keyClicks(widget, steps.mid(i + 1, close - i - 1));
-      i = close + 1;
-      continue;
-    }
-    qsizetype end = steps.indexOf(u' ', i);
-    if (end < 0) end = steps.size();
-    const QKeySequence sequence = QKeySequence::fromString(steps.mid(i, end - i));
-    i = end;
-    QTest::keyClick(widget, sequence[0].key(), sequence[0].keyboardModifiers());
-  }
-}
+using guitest::Press;
 
 QString Shown(const Editor& e) {
   return QStringLiteral("'%1' %2..%3").arg(e.text()).arg(e.anchor()).arg(e.caret());
