@@ -40,6 +40,10 @@ const std::array<quint8, 0x10000>& Kinds() {
 
 // Lines this many characters past an edit are left to the slices.
 constexpr qsizetype kEditReach = 256 * 1024;
+// How far past a character its line looks: an emoji sequence is measured whole, and Qt
+// is asked for the character boundaries a little after the place where a word breaks. An
+// edit can change the lines that looked at it, so wrapping starts again this far before it.
+constexpr qsizetype kLookAhead = 64;
 // The pieces of a single line are this wide.
 constexpr double kPieceWidth = 1024;
 // Shaped lines kept: a few screens.
@@ -88,7 +92,7 @@ qsizetype CharacterBoundaryBefore(const QString& text, qsizetype start, qsizetyp
   };
   if (at <= start || at >= text.size()) return at;
   if (simple(text[at - 1].unicode()) && simple(text[at].unicode())) return at;
-  const qsizetype to = std::min(text.size(), at + 64);
+  const qsizetype to = std::min(text.size(), at + kLookAhead);
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + start,
                              static_cast<int>(to - start));
   finder.setPosition(static_cast<int>(at - start));
@@ -417,8 +421,9 @@ std::vector<qsizetype> TextLayout::lineStarts() const {
 
 // After text[position, position + removed) became `inserted` units: a line's breaks
 // depend only on its start and the text after it up to the end of the first word of the
-// next line. So wrapping starts again two lines before the edited one if the edit is at
-// most one unit into its line, else one line before, and stops as soon as a line starts
+// next line, and kLookAhead units past that. So wrapping starts again two lines before
+// the one kLookAhead before the edit if that place is at most one unit into its line,
+// else one line before, and stops as soon as a line starts
 // where an old one did, in the text after the edit: the old lines from there on only
 // shift. Where the old lines were not known yet, or the edit reaches far, the frontier
 // is left there for the slices.
@@ -438,23 +443,25 @@ void TextLayout::spliced(const TextDocument::Splice& splice) {
   const qsizetype oldEnd = position + splice.removed;
   const qsizetype newEnd = position + splice.inserted;
   const qsizetype oldFrontier = frontier_;
-  if (oldFrontier >= 0 && position > oldFrontier) {
+  // The lines that looked at the edited text: those up to kLookAhead before it.
+  const qsizetype reach = std::max<qsizetype>(0, position - kLookAhead);
+  if (oldFrontier >= 0 && reach > oldFrontier) {
     // Past what is known: only the first word after the frontier matters to the lines.
     // (A single line is cut anywhere: only the character at the frontier matters.)
     const QChar* s = document_.text().constData();
     const auto& kinds = Kinds();
-    bool beyond = singleLine_ && position > oldFrontier + 2;
-    for (qsizetype p = oldFrontier; p < position && !beyond && !singleLine_; ++p) {
+    bool beyond = singleLine_ && reach > oldFrontier + 2;
+    for (qsizetype p = oldFrontier; p < reach && !beyond && !singleLine_; ++p) {
       const quint8 kind = kinds[s[p].unicode()];
       beyond = kind == kBlank || kind == kTab || kind == kBreak;
     }
     if (beyond) return;
   }
-  qsizetype k = std::upper_bound(lines_.begin(), lines_.end(), position) - lines_.begin() - 1;
-  qsizetype into = position - lines_[k];
-  if (oldFrontier >= 0 && position >= oldFrontier) {
+  qsizetype k = std::upper_bound(lines_.begin(), lines_.end(), reach) - lines_.begin() - 1;
+  qsizetype into = reach - lines_[k];
+  if (oldFrontier >= 0 && reach >= oldFrontier) {
     k = static_cast<qsizetype>(lines_.size());
-    into = position - oldFrontier;
+    into = reach - oldFrontier;
   }
   k = std::max<qsizetype>(0, k - (into <= 1 ? 2 : 1));
   // The pieces of a single line before the first one wrapped again keep their places.
