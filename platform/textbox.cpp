@@ -365,22 +365,16 @@ void TextBox::edit(qsizetype position, qsizetype length, const QString& text, Ed
   editDone(position, removed, text);
 }
 
-void TextBox::undo() {
-  if (readOnly_) return;
-  keepSelectionForPrimary();
-  TextDocument::Change change;
-  qsizetype caret = 0;
-  if (!document_.undo(&change, &caret)) return;
-  caret_ = anchor_ = document_.snap(caret);
-  editDone(change.position, change.removed, change.inserted);
-}
+void TextBox::undo() { stepHistory(&TextDocument::undo); }
 
-void TextBox::redo() {
+void TextBox::redo() { stepHistory(&TextDocument::redo); }
+
+void TextBox::stepHistory(bool (TextDocument::*step)(TextDocument::Change*, qsizetype*)) {
   if (readOnly_) return;
   keepSelectionForPrimary();
   TextDocument::Change change;
   qsizetype caret = 0;
-  if (!document_.redo(&change, &caret)) return;
+  if (!(document_.*step)(&change, &caret)) return;
   caret_ = anchor_ = document_.snap(caret);
   editDone(change.position, change.removed, change.inserted);
 }

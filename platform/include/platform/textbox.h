@@ -146,6 +146,8 @@ class TextBox : public QAbstractScrollArea {
 
   void edit(qsizetype position, qsizetype length, const QString& text, Edit kind);
   void insertTyped(const QString& text, Edit kind);
+  // Undo or redo: the document steps through its history, then the edit is done.
+  void stepHistory(bool (TextDocument::*step)(TextDocument::Change*, qsizetype*));
   void editDone(qsizetype position, const QString& removed, const QString& inserted);
   void moveCaret(qsizetype position, bool select, bool atLineEnd = false);
   void moveVertically(qsizetype lines, bool select);
