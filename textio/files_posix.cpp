@@ -1,0 +1,775 @@
+// The text-file layer on POSIX systems (Linux): descriptors, advisory locks of both kinds,
+// O_TMPFILE, extended attributes and the user's cache folder.
+#include "textio/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/falloc.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace tainor::textio {
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+void CloseQuietly(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      return false;
+    }
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// A file system or a file kind that cannot be flushed has nothing to report.
+bool Flushed(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
+
+std::string RandomLetters(std::size_t count) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 generator{std::random_device{}() ^
+                                         static_cast<std::uint64_t>(::getpid()) << 32};
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kLetters) - 2);
+  std::string letters;
+  for (std::size_t i = 0; i < count; ++i) letters += kLetters[pick(generator)];
+  return letters;
+}
+
+std::pair<std::string, std::string> SplitFolder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The file a path stands for once its links are followed, as the system follows them: a
+// relative link against the folder it lies in, folders on the way through their own links.
+// A dangling link's target is the file to create. Fails with errno.
+bool FollowLinks(const std::string& path, bool exists, std::string& target) {
+  if (exists) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved != nullptr) {
+      target = resolved;
+      std::free(resolved);
+      return true;
+    }
+  }
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0) {
+      if (errno != ENOENT) return false;
+      target = current;
+      return true;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      target = current;
+      return true;
+    }
+    std::vector<char> link(PATH_MAX + 1);
+    const ssize_t length = ::readlink(current.c_str(), link.data(), link.size() - 1);
+    if (length < 0) return false;
+    const std::string next(link.data(), static_cast<std::size_t>(length));
+    current = next.starts_with('/') ? next : SplitFolder(current).first + "/" + next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// ---- the files this process reads: their shared locks are no other program's
+
+std::mutex g_readingMutex;
+std::vector<std::pair<dev_t, ino_t>> g_reading;
+
+void NoteReading(const struct stat& status, bool open) {
+  std::lock_guard lock(g_readingMutex);
+  const std::pair<dev_t, ino_t> file{status.st_dev, status.st_ino};
+  if (open) {
+    g_reading.push_back(file);
+  } else if (const auto found = std::find(g_reading.begin(), g_reading.end(), file);
+             found != g_reading.end()) {
+    g_reading.erase(found);
+  }
+}
+
+bool ReadHere(const struct stat& status) {
+  std::lock_guard lock(g_readingMutex);
+  return std::find(g_reading.begin(), g_reading.end(),
+                   std::pair<dev_t, ino_t>{status.st_dev, status.st_ino}) != g_reading.end();
+}
+
+// ---- the new files that signal handlers remove
+
+struct NewFileSlot {
+  std::atomic<int> folder{-1};
+  char name[64] = {};
+};
+NewFileSlot g_slots[16];
+
+int TakeSlot(int folder, const std::string& name) {
+  if (name.size() >= sizeof g_slots[0].name) return -1;
+  for (int i = 0; i < 16; ++i) {
+    int expected = -1;
+    // -2 while the name is being written
+    if (g_slots[i].folder.compare_exchange_strong(expected, -2)) {
+      std::memcpy(g_slots[i].name, name.c_str(), name.size() + 1);
+      g_slots[i].folder.store(folder);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void ReleaseSlot(int& slot) {
+  if (slot >= 0) g_slots[slot].folder.store(-1);
+  slot = -1;
+}
+
+void RemoveNewFilesAndDie(int signal) {
+  for (NewFileSlot& slot : g_slots) {
+    const int folder = slot.folder.load();
+    if (folder >= 0) ::unlinkat(folder, slot.name, 0);
+  }
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  ::raise(signal);
+}
+
+// ---- strays
+
+bool IsOurNewFileName(std::string_view name) {
+  auto letters = [&](std::string_view rest, std::size_t count, bool capitals) {
+    if (rest.size() != count) return false;
+    for (const char c : rest) {
+      const bool ok =
+          (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (capitals && c >= 'A' && c <= 'Z');
+      if (!ok) return false;
+    }
+    return true;
+  };
+  if (name.starts_with(kNewFilePrefix))
+    return letters(name.substr(kNewFilePrefix.size()), 8, false);
+  // The companion's new files of former versions.
+  if (name.starts_with(".tcli-")) return letters(name.substr(6), 6, true);
+  return false;
+}
+
+// The new text gathered for a write in place ("new-" and eight letters); the copies of
+// former texts ("former-") are never removed but by the write they belong to.
+bool IsGatheredTextName(std::string_view name) {
+  if (!name.starts_with("new-") || name.size() != 12) return false;
+  for (const char c : name.substr(4)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// Our new files in the folder that nobody holds locked and that were not written to in
+// the last seconds (a writer locks its file right after making it) are left by a crash.
+void RemoveStrays(int folder, bool (*ours)(std::string_view) = IsOurNewFileName) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return;
+  }
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!ours(entry->d_name)) continue;
+    const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_mtime + 2 < now &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// ---- identity
+
+// The names of a file's extended attributes, each ending in a zero byte; false with errno.
+bool AttributeNames(int fd, std::vector<char>& names) {
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return false;
+    names.resize(static_cast<std::size_t>(size) + 1);
+    const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // else grown meanwhile
+  }
+}
+
+bool Listed(const std::vector<char>& names, const char* name) {
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+    if (std::strcmp(names.data() + at, name) == 0) return true;
+  }
+  return false;
+}
+
+// The former file's extended attributes (its ACLs among them) on the new file. False when
+// one cannot be carried; an attribute the system has already given the same value counts.
+// What the new file got from its folder alone (a default ACL) is taken off again: an ACL
+// the former file lacked would give others access to it.
+bool CopyAttributes(int from, int to) {
+  std::vector<char> names;
+  if (!AttributeNames(from, names)) return errno == ENOTSUP;
+  std::vector<char> given;
+  if (AttributeNames(to, given)) {
+    for (std::size_t at = 0; at < given.size(); at += std::strlen(given.data() + at) + 1) {
+      const char* name = given.data() + at;
+      if (!Listed(names, name) && ::fremovexattr(to, name) != 0 && errno != ENODATA &&
+          std::strcmp(name, "system.posix_acl_access") == 0)
+        return false;
+    }
+  }
+  const auto size = static_cast<ssize_t>(names.size());
+  std::vector<char> value, present;
+  for (ssize_t at = 0; at < size;) {
+    const char* name = names.data() + at;
+    at += static_cast<ssize_t>(std::strlen(name)) + 1;
+    const ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+    if (length < 0) return false;
+    value.resize(static_cast<std::size_t>(length) + 1);
+    const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
+    if (got < 0) return false;
+    if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0) == 0) continue;
+    present.resize(value.size());
+    const ssize_t has = ::fgetxattr(to, name, present.data(), present.size());
+    if (has != got || std::memcmp(present.data(), value.data(), static_cast<std::size_t>(got)) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Owner and group one at a time, so that the group is given where the owner cannot be;
+// then the attributes; the rights last, without set-user and set-group bits that would
+// belong to another owner. False when the new file cannot be the former one.
+bool CarryIdentity(int former, const struct stat& status, int fd) {
+  bool same = true;
+  if (status.st_uid != ::geteuid() && ::fchown(fd, status.st_uid, static_cast<gid_t>(-1)) != 0)
+    same = false;
+  if (status.st_gid != ::getegid() && ::fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0)
+    same = false;
+  if (!same || !CopyAttributes(former, fd)) return false;
+  // The rights after the attributes: an ACL taken off leaves its mask in the group's bits.
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return false;
+  mode_t mode = status.st_mode & 07777;
+  if (now.st_uid != status.st_uid) mode &= ~mode_t{S_ISUID};
+  if (now.st_gid != status.st_gid) mode &= ~mode_t{S_ISGID};
+  return ::fchmod(fd, mode) == 0 || (now.st_mode & 07777) == mode;
+}
+
+// ---- the user's own folder for copies
+
+bool MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+// $XDG_CACHE_HOME/tainor, or ~/.cache/tainor. Fails with errno.
+bool CopiesFolder(std::string& folder) {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') {
+    folder = std::string(cache) + "/tainor";
+  } else {
+    const char* home = std::getenv("HOME");
+    std::string base = home != nullptr && home[0] == '/' ? home : "";
+    if (base.empty()) {
+      const passwd* user = ::getpwuid(::geteuid());
+      if (user == nullptr || user->pw_dir == nullptr || user->pw_dir[0] != '/') {
+        errno = ENOENT;
+        return false;
+      }
+      base = user->pw_dir;
+    }
+    folder = base + "/.cache/tainor";
+  }
+  if (!MakeFolders(folder)) return false;
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) return false;
+  if (status.st_uid != ::geteuid()) {  // the copies are the user's alone
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
+int CreateIn(const std::string& folder, const std::string& prefix, std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = folder + "/" + prefix + RandomLetters(8);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool FlushFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = Flushed(fd);
+  ::close(fd);
+  return flushed;
+}
+
+}  // namespace
+
+std::string SystemText(int error) { return std::strerror(error); }
+
+// A BSD lock (flock) and a POSIX record lock (fcntl, as office suites and many editors
+// take), each taken in turn. The record lock belongs to the open file itself (F_OFD_SETLK),
+// so it sees the record locks of every other process and no other descriptor of this one
+// can drop it. Only a lock held by someone else is a conflict.
+bool HeldByAnother(int fd, bool forWriting) {
+  while (::flock(fd, (forWriting ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return true;
+    break;
+  }
+  struct flock record {};
+  record.l_type = forWriting ? F_WRLCK : F_RDLCK;
+  record.l_whence = SEEK_SET;  // from the start, l_len 0: the whole file
+  while (::fcntl(fd, F_OFD_SETLK, &record) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EACCES;
+  }
+  return false;
+}
+
+// ---- reading
+
+FileReader::FileReader(const std::string& path, Options options) : path_(path) {
+  if (path.empty() || path.find('\0') != std::string::npos) Fail(SystemText(ENOENT));
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (options.nonBlocking ? O_NONBLOCK : 0));
+  if (fd_ < 0) Fail(SystemText(errno));
+  owned_ = true;
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) Fail(SystemText(errno));
+  if (S_ISDIR(status.st_mode)) Fail(SystemText(EISDIR));
+  regular_ = S_ISREG(status.st_mode);
+  if (!regular_ && options.regularOnly) Fail(std::string(kNotRegular));
+  if (regular_) {
+    if (HeldByAnother(fd_, false)) Fail(std::string(kInUse));
+    NoteReading(status, true);
+    noted_ = true;
+    size_ = static_cast<std::uint64_t>(status.st_size);
+    mtimeSeconds_ = status.st_mtim.tv_sec;
+    mtimeNanoseconds_ = status.st_mtim.tv_nsec;
+  } else if (options.nonBlocking) {
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  }
+}
+
+FileReader FileReader::Adopt(int fd, std::string name) {
+  FileReader reader;
+  reader.path_ = std::move(name);
+  reader.fd_ = fd;
+  struct stat status {};
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && at >= 0 && at <= status.st_size) {
+    reader.regular_ = true;
+    reader.size_ = static_cast<std::uint64_t>(status.st_size - at);
+    reader.mtimeSeconds_ = status.st_mtim.tv_sec;
+    reader.mtimeNanoseconds_ = status.st_mtim.tv_nsec;
+  }
+  return reader;
+}
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
+      owned_(std::exchange(other.owned_, false)),
+      noted_(std::exchange(other.noted_, false)),
+      regular_(other.regular_),
+      size_(other.size_),
+      read_(other.read_),
+      mtimeSeconds_(other.mtimeSeconds_),
+      mtimeNanoseconds_(other.mtimeNanoseconds_) {}
+
+FileReader::~FileReader() {
+  if (noted_) {
+    struct stat status {};
+    if (::fstat(fd_, &status) == 0) NoteReading(status, false);
+  }
+  if (owned_) CloseQuietly(fd_);
+}
+
+void FileReader::Fail(const std::string& reason) const {
+  throw FileError(FileError::Step::Open, path_, reason);
+}
+
+std::size_t FileReader::Read(char* buffer, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw FileError(FileError::Step::Read, path_, SystemText(errno));
+    read_ += static_cast<std::uint64_t>(got);
+    if (regular_ && (read_ > size_ || (got == 0 && n > 0))) {
+      struct stat status {};
+      if (::fstat(fd_, &status) != 0) Fail(SystemText(errno));
+      if (read_ != size_ || static_cast<std::uint64_t>(status.st_size) < size_ ||
+          status.st_mtim.tv_sec != mtimeSeconds_ || status.st_mtim.tv_nsec != mtimeNanoseconds_)
+        throw FileError(FileError::Step::Read, path_, std::string(kChangedWhileRead));
+    }
+    return static_cast<std::size_t>(got);
+  }
+}
+
+std::string FileReader::Peek(std::size_t n) {
+  std::string head(n, '\0');
+  ssize_t got;
+  while ((got = ::pread(fd_, head.data(), n, 0)) < 0 && errno == EINTR) {
+  }
+  if (got < 0) Fail(SystemText(errno));
+  head.resize(static_cast<std::size_t>(got));
+  return head;
+}
+
+// ---- writing
+
+SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path)) {
+  if (path_.empty() || path_.find('\0') != std::string::npos)
+    Fail(FileError::Step::Create, SystemText(ENOENT));
+  if (path_.back() == '/') Fail(FileError::Step::Create, SystemText(EISDIR));
+  // Open a former file as emptying it for writing would, to fail with the system's own
+  // reason (read-only, a folder, a name too long) and to hold the locks until the new
+  // file is in place. Nothing is changed by this open.
+  former_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (former_ < 0 && errno == ENXIO && options.straightThrough)  // a pipe nobody reads yet
+    former_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (former_ < 0 && errno != ENOENT) Fail(FileError::Step::Create, SystemText(errno));
+  struct stat status {};
+  if (former_ >= 0) {
+    if (::fstat(former_, &status) != 0) Fail(FileError::Step::Create, SystemText(errno));
+    if (!S_ISREG(status.st_mode)) {
+      // Renaming over a device or a pipe would replace it, not write to it.
+      if (!options.straightThrough) Fail(FileError::Step::Create, std::string(kNotRegular));
+      ::fcntl(former_, F_SETFL, ::fcntl(former_, F_GETFL) & ~O_NONBLOCK);
+      fd_ = std::exchange(former_, -1);
+      straight_ = true;
+      target_ = path_;
+      return;
+    }
+    // The program may write the file it reads (a file replaced by its own cipher).
+    if (HeldByAnother(former_, true) && !ReadHere(status))
+      Fail(FileError::Step::Create, std::string(kInUse));
+  }
+  if (!FollowLinks(path_, former_ >= 0, target_)) Fail(FileError::Step::Create, SystemText(errno));
+  auto [folder, name] = SplitFolder(target_);
+  name_ = std::move(name);
+  if (name_.empty() || name_ == "." || name_ == "..")
+    Fail(FileError::Step::Create, SystemText(EISDIR));
+  // Read access, so that the folder can be flushed; a folder that can only be searched
+  // can still take the file.
+  folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0 && errno == EACCES) {
+    folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    folderFlushable_ = false;
+  }
+  if (folder_ < 0) Fail(FileError::Step::Create, SystemText(errno));
+  RemoveStrays(folder_);
+
+  if (former_ < 0) {
+    OpenReplacement(nullptr);
+  } else if (status.st_nlink > 1) {
+    OpenInPlace(status, "The file has other names (hard links)");
+  } else {
+    OpenReplacement(&status);
+  }
+}
+
+SafeWriter::~SafeWriter() { Abandon(); }
+
+// A new file beside the target: anonymous where the system can make one and give it a
+// name later, so that nothing is left behind by a crash while it is written; else under a
+// short name of our own, locked at once. A name made from the target's would not always
+// fit: the target's may already be as long as a name can be (255 bytes).
+void SafeWriter::OpenReplacement(const struct stat* former) {
+  const mode_t mode = former != nullptr ? 0600 : 0666;
+  int error = 0;
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd_ >= 0) anonymous_ = true;
+    error = errno;
+  }
+  if (fd_ < 0 && error != EACCES && error != EPERM && error != EROFS && error != ENOSPC &&
+      error != EDQUOT) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string candidate = std::string(kNewFilePrefix) + RandomLetters(8);
+      fd_ = ::openat(folder_, candidate.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      if (fd_ >= 0) {
+        temporary_ = candidate;
+        slot_ = TakeSlot(folder_, temporary_);
+        ::flock(fd_, LOCK_EX | LOCK_NB);
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
+    error = errno;
+  }
+  if (fd_ < 0) {
+    if (former != nullptr && (error == EACCES || error == EPERM)) {
+      OpenInPlace(*former, "The folder takes no new file");
+      return;
+    }
+    Fail(FileError::Step::Create, SystemText(error));
+  }
+  if (former != nullptr && !CarryIdentity(former_, *former, fd_)) {
+    CloseQuietly(fd_);
+    if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
+    ReleaseSlot(slot_);
+    temporary_.clear();
+    anonymous_ = false;
+    OpenInPlace(*former,
+                "The file's owner, group, rights or attributes cannot be given to a new file");
+  }
+}
+
+// The former text goes to a copy in the user's own folder, flushed, before anything else;
+// the new text is gathered beside it, so that Commit knows its size before the file is
+// touched. Where no copy can be kept, nothing safe is possible: refuse.
+void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) {
+  inPlace_ = true;
+  std::string folder;
+  auto refuse = [&](int error) {
+    const std::string where = folder.empty() ? "" : " in " + Quoted(folder);
+    Fail(FileError::Step::Create, why + ", so the file must be written in place, and no copy of " +
+                                      "its text can be kept" + where + ": " + SystemText(error));
+  };
+  const int source = ::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (source < 0) refuse(errno);  // the file may be written but not read
+  if (!CopiesFolder(folder)) {
+    const int error = errno;
+    ::close(source);
+    refuse(error);
+  }
+  cache_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (cache_ >= 0) RemoveStrays(cache_, IsGatheredTextName);
+  int copy = CreateIn(folder, "former-", copy_);
+  if (copy >= 0 && cache_ >= 0) copySlot_ = TakeSlot(cache_, copy_.substr(folder.size() + 1));
+  if (copy < 0) {
+    const int error = errno;
+    ::close(source);
+    copy_.clear();
+    refuse(error);
+  }
+  std::vector<char> buffer(1 << 16);
+  std::uint64_t copied = 0;
+  int error = 0;
+  for (;;) {
+    const ssize_t got = ::read(source, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = errno;
+      break;
+    }
+    if (got == 0) break;
+    if (!WriteAll(copy, buffer.data(), static_cast<std::size_t>(got))) {
+      error = errno;
+      break;
+    }
+    copied += static_cast<std::uint64_t>(got);
+  }
+  ::close(source);
+  if (error == 0 && copied != static_cast<std::uint64_t>(former.st_size)) error = EIO;
+  if (error == 0 && !Flushed(copy)) error = errno;
+  if (::close(copy) != 0 && error == 0) error = errno;
+  if (error == 0 && !FlushFolder(folder)) error = errno;
+  if (error != 0) refuse(error);
+  fd_ = CreateIn(folder, "new-", staging_);
+  if (fd_ < 0) {
+    error = errno;
+    staging_.clear();
+    refuse(error);
+  }
+  ::flock(fd_, LOCK_EX | LOCK_NB);  // live: not a stray for another write in place
+  if (cache_ >= 0) stagingSlot_ = TakeSlot(cache_, staging_.substr(folder.size() + 1));
+}
+
+void SafeWriter::Write(std::string_view bytes) {
+  if (done_) return;
+  if (!WriteAll(fd_, bytes.data(), bytes.size())) Fail(FileError::Step::Write, SystemText(errno));
+  written_ += bytes.size();
+}
+
+void SafeWriter::Commit() {
+  if (done_) return;
+  if (straight_) {
+    const int fd = std::exchange(fd_, -1);
+    const bool flushed = Flushed(fd) || errno == ENOTTY;
+    const int error = errno;
+    if (::close(fd) != 0 && flushed) Fail(FileError::Step::Write, SystemText(errno));
+    if (!flushed) Fail(FileError::Step::Write, SystemText(error));
+  } else if (inPlace_) {
+    CommitInPlace();
+  } else {
+    CommitReplacement();
+  }
+  done_ = true;
+  Abandon();
+}
+
+void SafeWriter::CommitReplacement() {
+  // On the disk before it takes the former file's place, so that a crash leaves the former
+  // text or the new one.
+  if (!Flushed(fd_)) Fail(FileError::Step::Write, SystemText(errno));
+  if (anonymous_) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
+      const std::string candidate = std::string(kNewFilePrefix) + RandomLetters(8);
+      if (::linkat(AT_FDCWD, self.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temporary_ = candidate;
+        slot_ = TakeSlot(folder_, temporary_);
+      } else if (errno != EEXIST) {
+        Fail(FileError::Step::Create, SystemText(errno));
+      }
+    }
+    if (temporary_.empty()) Fail(FileError::Step::Create, SystemText(EEXIST));
+  }
+  // A folder that may be entered but not read cannot be flushed: then the whole file
+  // system is, through the new file.
+  int onTheFileSystem = -1;
+  if (!folderFlushable_ && (onTheFileSystem = ::dup(fd_)) < 0)
+    Fail(FileError::Step::Write, SystemText(errno));
+  // Some file systems report a failed write only at the close.
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    CloseQuietly(onTheFileSystem);
+    Fail(FileError::Step::Write, SystemText(error));
+  }
+  // The last step can be refused too (a sticky folder keeps another user's file from
+  // being replaced): then the former file stays and the user is told why.
+  if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
+    const int error = errno;
+    CloseQuietly(onTheFileSystem);
+    Fail(FileError::Step::Create, SystemText(error));
+  }
+  temporary_.clear();
+  ReleaseSlot(slot_);
+  // The rename itself on the disk: without this a power cut can bring the former file back.
+  const bool flushed = folderFlushable_ ? ::fsync(folder_) == 0 : ::syncfs(onTheFileSystem) == 0;
+  const int error = errno;
+  CloseQuietly(onTheFileSystem);
+  if (!flushed && error != EINVAL && error != EROFS)
+    Fail(FileError::Step::Write, SystemText(error));
+}
+
+void SafeWriter::CommitInPlace() {
+  const std::string kept = copy_;
+  // From here on the copy may be all that is left of the former text: a signal keeps it.
+  ReleaseSlot(copySlot_);
+  // Room for the new text first: a full disk is found before the file is touched. The size
+  // stays (a failed reservation may have taken some blocks, never the text's length).
+  if (written_ > 0 &&
+      ::fallocate(former_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(written_)) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+    const int error = errno;
+    struct stat status {};
+    if (::fstat(former_, &status) == 0) ::ftruncate(former_, status.st_size);  // frees them
+    Fail(FileError::Step::Write, SystemText(error));
+  }
+  std::vector<char> buffer(1 << 16);
+  std::uint64_t at = 0;
+  while (at < written_) {
+    const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) Fail(FileError::Step::Write, SystemText(got < 0 ? errno : EIO), kept);
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(got)) {
+      const ssize_t put =
+          ::pwrite(former_, buffer.data() + done, static_cast<std::size_t>(got) - done,
+                   static_cast<off_t>(at + done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) Fail(FileError::Step::Write, SystemText(put < 0 ? errno : ENOSPC), kept);
+      done += static_cast<std::size_t>(put);
+    }
+    at += static_cast<std::uint64_t>(got);
+  }
+  if (::ftruncate(former_, static_cast<off_t>(written_)) != 0)
+    Fail(FileError::Step::Write, SystemText(errno), kept);
+  if (!Flushed(former_)) Fail(FileError::Step::Write, SystemText(errno), kept);
+  const int fd = std::exchange(former_, -1);
+  if (::close(fd) != 0) Fail(FileError::Step::Write, SystemText(errno), kept);
+}
+
+void SafeWriter::Abandon() noexcept {
+  CloseQuietly(fd_);
+  if (!temporary_.empty() && folder_ >= 0) ::unlinkat(folder_, temporary_.c_str(), 0);
+  temporary_.clear();
+  ReleaseSlot(slot_);
+  ReleaseSlot(stagingSlot_);
+  ReleaseSlot(copySlot_);
+  CloseQuietly(cache_);
+  if (!staging_.empty()) ::unlink(staging_.c_str());
+  staging_.clear();
+  if (!copy_.empty()) ::unlink(copy_.c_str());
+  copy_.clear();
+  CloseQuietly(former_);
+  CloseQuietly(folder_);
+  done_ = true;
+}
+
+void SafeWriter::Fail(FileError::Step step, const std::string& reason, std::string keptCopy) {
+  if (!keptCopy.empty()) copy_.clear();  // the former text lives there now: keep it
+  Abandon();
+  throw FileError(step, path_, reason, std::move(keptCopy));
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& name) {
+  if (!WriteAll(fd, bytes.data(), bytes.size()))
+    throw FileError(FileError::Step::Write, name, SystemText(errno));
+}
+
+void RemoveNewFilesOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = RemoveNewFilesAndDie;
+  ::sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction former {};
+    // A signal the caller's parent set to be ignored stays ignored (nohup).
+    if (::sigaction(signal, nullptr, &former) == 0 && former.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+}  // namespace tainor::textio
