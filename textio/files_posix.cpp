@@ -2,10 +2,11 @@
 // O_TMPFILE, extended attributes and the user's cache folder.
 #include "textio/files.h"
 
+#include "cache_folder.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/falloc.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -297,58 +298,18 @@ bool CarryIdentity(int former, const struct stat& status, int fd) {
 
 // ---- the user's own folder for copies
 
-bool MakeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
-}
-
-// $XDG_CACHE_HOME/tainor, or ~/.cache/tainor. Fails with errno.
-bool CopiesFolder(std::string& folder) {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache != nullptr && cache[0] == '/') {
-    folder = std::string(cache) + "/tainor";
-  } else {
-    const char* home = std::getenv("HOME");
-    std::string base = home != nullptr && home[0] == '/' ? home : "";
-    if (base.empty()) {
-      const passwd* user = ::getpwuid(::geteuid());
-      if (user == nullptr || user->pw_dir == nullptr || user->pw_dir[0] != '/') {
-        errno = ENOENT;
-        return false;
-      }
-      base = user->pw_dir;
-    }
-    folder = base + "/.cache/tainor";
-  }
-  if (!MakeFolders(folder)) return false;
-  struct stat status {};
-  if (::stat(folder.c_str(), &status) != 0) return false;
-  if (status.st_uid != ::geteuid()) {  // the copies are the user's alone
-    errno = EACCES;
-    return false;
-  }
-  return true;
-}
-
-int CreateIn(const std::string& folder, const std::string& prefix, std::string& path) {
+// A new file of ours in the cache folder, `prefix` and eight letters; `path` names it.
+int CreateIn(int cache, const std::string& folder, const std::string& prefix, std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = folder + "/" + prefix + RandomLetters(8);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string name = prefix + RandomLetters(8);
+    path = folder + "/" + name;
+    const int fd = OpenCacheFile(cache, name.c_str(), O_RDWR | O_CREAT | O_EXCL);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
-bool FlushFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool flushed = Flushed(fd);
-  ::close(fd);
-  return flushed;
-}
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 }  // namespace
 
@@ -577,15 +538,17 @@ void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) 
   };
   const int source = ::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (source < 0) refuse(errno);  // the file may be written but not read
-  if (!CopiesFolder(folder)) {
-    const int error = errno;
+  std::string cacheRefusal;
+  cache_ = OpenCacheFolder(folder, cacheRefusal);
+  if (cache_ < 0) {
     ::close(source);
-    refuse(error);
+    Fail(FileError::Step::Create, why + ", so the file must be written in place, and no copy of " +
+                                      "its text can be kept in " + Quoted(folder) + ": " +
+                                      cacheRefusal);
   }
-  cache_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (cache_ >= 0) RemoveStrays(cache_, IsGatheredTextName);
-  int copy = CreateIn(folder, "former-", copy_);
-  if (copy >= 0 && cache_ >= 0) copySlot_ = TakeSlot(cache_, copy_.substr(folder.size() + 1));
+  RemoveStrays(cache_, IsGatheredTextName);
+  int copy = CreateIn(cache_, folder, "former-", copy_);
+  if (copy >= 0) copySlot_ = TakeSlot(cache_, BaseName(copy_));
   if (copy < 0) {
     const int error = errno;
     ::close(source);
@@ -613,16 +576,16 @@ void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) 
   if (error == 0 && copied != static_cast<std::uint64_t>(former.st_size)) error = EIO;
   if (error == 0 && !Flushed(copy)) error = errno;
   if (::close(copy) != 0 && error == 0) error = errno;
-  if (error == 0 && !FlushFolder(folder)) error = errno;
+  if (error == 0 && !Flushed(cache_)) error = errno;
   if (error != 0) refuse(error);
-  fd_ = CreateIn(folder, "new-", staging_);
+  fd_ = CreateIn(cache_, folder, "new-", staging_);
   if (fd_ < 0) {
     error = errno;
     staging_.clear();
     refuse(error);
   }
   ::flock(fd_, LOCK_EX | LOCK_NB);  // live: not a stray for another write in place
-  if (cache_ >= 0) stagingSlot_ = TakeSlot(cache_, staging_.substr(folder.size() + 1));
+  stagingSlot_ = TakeSlot(cache_, BaseName(staging_));
 }
 
 void SafeWriter::Write(std::string_view bytes) {
@@ -739,11 +702,11 @@ void SafeWriter::Abandon() noexcept {
   ReleaseSlot(slot_);
   ReleaseSlot(stagingSlot_);
   ReleaseSlot(copySlot_);
-  CloseQuietly(cache_);
-  if (!staging_.empty()) ::unlink(staging_.c_str());
+  if (!staging_.empty()) ::unlinkat(cache_, BaseName(staging_).c_str(), 0);
   staging_.clear();
-  if (!copy_.empty()) ::unlink(copy_.c_str());
+  if (!copy_.empty()) ::unlinkat(cache_, BaseName(copy_).c_str(), 0);
   copy_.clear();
+  CloseQuietly(cache_);
   CloseQuietly(former_);
   CloseQuietly(folder_);
   done_ = true;

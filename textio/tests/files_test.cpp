@@ -436,6 +436,66 @@ TEST(SafeWriter, RemovesStraysOfCrashes) {
   EXPECT_EQ(cache.Names("tainor"), std::vector<std::string>{"former-abcd1234"});
 }
 
+// The cache folder may lie in a folder another user shares ($XDG_CACHE_HOME in /tmp): a
+// link planted there, or a folder of that user's, is refused (nothing of ours goes into it,
+// nothing of it is removed), and our own folder is made ours alone.
+TEST(SafeWriter, TakesTheCacheFolderOnlyAsOurOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's files";
+  constexpr uid_t kOther = 2001;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& cache, const std::string& elsewhere)> plant;
+    std::string reason;  // empty: written
+  };
+  const std::vector<Case> cases = {
+      {"a link to another folder",
+       [](const std::string& cache, const std::string& elsewhere) {
+         fs::create_directory_symlink(elsewhere, cache);
+         ::lchown(cache.c_str(), kOther, kOther);
+       },
+       "The folder is a symbolic link"},
+      {"another user's folder",
+       [](const std::string& cache, const std::string&) {
+         fs::create_directory(cache);
+         ::chown(cache.c_str(), kOther, kOther);
+       },
+       "The folder belongs to another user"},
+      {"a file", [](const std::string& cache, const std::string&) { WriteFile(cache, "x"); },
+       "Not a directory"},
+      {"our own, open to all",
+       [](const std::string& cache, const std::string&) {
+         fs::create_directory(cache);
+         ::chmod(cache.c_str(), 0755);
+       },
+       ""},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TempFolder shared, elsewhere, files;
+    ::chmod(shared.path().c_str(), 01777);
+    WriteFile(elsewhere.File("new-abcd1234"), "not a stray of ours");
+    const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+    ::utimensat(AT_FDCWD, elsewhere.File("new-abcd1234").c_str(), old, 0);
+    row.plant(shared.File("tainor"), elsewhere.path());
+    WriteFile(files.File("a.txt"), "former");
+    ASSERT_EQ(::link(files.File("a.txt").c_str(), files.File("b.txt").c_str()), 0);
+    ::setenv("XDG_CACHE_HOME", shared.path().c_str(), 1);
+    const std::string outcome = Outcome([&] { Save(files.File("a.txt"), "new"); });
+    ::unsetenv("XDG_CACHE_HOME");
+    if (row.reason.empty()) {
+      EXPECT_EQ(outcome, "ok");
+      EXPECT_EQ(Status(shared.File("tainor")).st_mode & 07777, 0700u);
+    } else {
+      EXPECT_EQ(outcome, "Cannot create file \"" + files.File("a.txt") +
+                             "\". The file has other names (hard links), so the file must be "
+                             "written in place, and no copy of its text can be kept in \"" +
+                             shared.File("tainor") + "\": " + row.reason);
+      EXPECT_EQ(ReadFile(files.File("b.txt")), "former");
+    }
+    EXPECT_EQ(elsewhere.Names(), std::vector<std::string>{"new-abcd1234"});
+  }
+}
+
 // ---- a file system of its own
 
 // An ext4 image mounted on a loop device, for the tests that cut its power or fill it.
