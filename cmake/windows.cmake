@@ -1,0 +1,11 @@
+# What the Windows build (cmake/mingw-w64.cmake, the `windows` preset) adds to the tree.
+
+# GoogleTest built for Windows from Debian's own sources (the googletest package), found by
+# every tests folder's find_package(GTest) through cmake/windows/GTestConfig.cmake.
+if(BUILD_TESTING)
+  set(TAINOR_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${TAINOR_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/windows CACHE PATH "" FORCE)
+endif()
