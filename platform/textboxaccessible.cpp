@@ -94,6 +94,7 @@ class TextBoxAccessible : public QAccessibleWidget,
                            int* end) const override {
     const qsizetype at = segmentAt(std::clamp<qsizetype>(offset, 0, size()), type).first;
     if (at <= 0 || type == QAccessible::NoBoundary) return result(0, 0, start, end);
+    if (type == QAccessible::WordBoundary) return wordBefore(at, start, end);
     const auto [from, to] = segmentAt(at - 1, type);
     return result(from, std::min(to, at), start, end);
   }
@@ -103,6 +104,7 @@ class TextBoxAccessible : public QAccessibleWidget,
     if (at >= size() || type == QAccessible::NoBoundary) {
       return result(size(), size(), start, end);
     }
+    if (type == QAccessible::WordBoundary) return wordAfter(at, start, end);
     const auto [from, to] = segmentAt(at, type);
     return result(std::max(from, at), to, start, end);
   }
@@ -150,15 +152,41 @@ class TextBoxAccessible : public QAccessibleWidget,
       }
       case QAccessible::NoBoundary:
         return {0, n};
-      case QAccessible::WordBoundary:
+      case QAccessible::WordBoundary: {
+        // The word under the cursor, as Qt's own boxes tell it: blanks belong to the word
+        // before them.
+        const qsizetype at = document.snapBack(offset);
+        const auto word = document.wordAt(at, kReach);
+        return word.first < word.second ? word : std::pair{at, at};
+      }
       case QAccessible::SentenceBoundary:
-        return found(offset, type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
-                                                               : QTextBoundaryFinder::Sentence);
+        return found(offset, QTextBoundaryFinder::Sentence);
     }
     return {offset, offset};
   }
 
-  // Words and sentences as Unicode finds them (QTextBoundaryFinder), in the paragraph
+  // The words next to `at`, past blanks, line breaks and empty lines (where Qt's boxes
+  // tell the word at `at` again, or nothing).
+  QString wordBefore(qsizetype at, int* start, int* end) const {
+    const TextDocument& document = box()->document();
+    for (qsizetype p = at; p > 0 && at - p <= kReach;) {
+      p = document.previousWord(p);
+      const auto [from, to] = document.wordAt(p, kReach);
+      if (from < at && from < to) return result(from, std::min(to, at), start, end);
+    }
+    return result(0, 0, start, end);
+  }
+  QString wordAfter(qsizetype at, int* start, int* end) const {
+    const TextDocument& document = box()->document();
+    const qsizetype n = size();
+    for (qsizetype p = at; p < n && p - at <= kReach; p = document.nextWord(p)) {
+      const auto [from, to] = document.wordAt(p, kReach);
+      if (to > at && from < to) return result(std::max(from, at), to, start, end);
+    }
+    return result(n, n, start, end);
+  }
+
+  // Sentences as Unicode finds them (QTextBoundaryFinder), in the paragraph
   // around the offset but no further than kReach either way.
   std::pair<qsizetype, qsizetype> found(qsizetype offset,
                                         QTextBoundaryFinder::BoundaryType kind) const {

@@ -49,6 +49,16 @@ qsizetype GraphemeBoundary(const QString& text, qsizetype position, bool forward
   }
 }
 
+enum class Kind { Blank, Separator, Letter };
+
+// What a word step sees at a code unit. A mark or a joiner belongs to the character before
+// it and so is of its kind: the diaeresis on a colon is punctuation, not a letter.
+Kind KindAt(const QChar* s, qsizetype at) {
+  while (at > 0 && (s[at].isMark() || s[at].unicode() == 0x200D)) --at;
+  if (TextDocument::IsBlank(s[at])) return Kind::Blank;
+  return TextDocument::IsWordSeparator(s[at]) ? Kind::Separator : Kind::Letter;
+}
+
 }  // namespace
 
 bool TextDocument::IsWordSeparator(QChar c) {
@@ -229,7 +239,14 @@ qsizetype TextDocument::previousCharacter(qsizetype position) const {
   position = std::min(position, text_.size());
   const char16_t c = text_[position - 1].unicode();
   if (c == u'\n' && position >= 2 && text_[position - 2] == u'\r') return position - 2;
-  if (IsSimple(c) || IsBreak(QChar(c))) return position - 1;
+  if (IsBreak(QChar(c))) return position - 1;
+  // A simple character starts a character of its own unless what stands before it joins
+  // it (U+0600 and the other prepended signs take the digit after them).
+  if (IsSimple(c)) {
+    if (position == 1) return 0;
+    const QChar before = text_[position - 2];
+    if (IsSimple(before.unicode()) || IsBreak(before)) return position - 1;
+  }
   return GraphemeBoundary(text_, position, false);
 }
 
@@ -275,49 +292,50 @@ qsizetype TextDocument::nextWord(qsizetype position) const {
   if (IsBreak(s[position])) return nextParagraph(position);
   const qsizetype end = paragraphEnd(position);
   qsizetype p = position;
-  if (IsWordSeparator(s[p])) {
-    while (p < end && IsWordSeparator(s[p])) ++p;
-  } else {
-    while (p < end && !IsBlank(s[p]) && !IsWordSeparator(s[p])) ++p;
-  }
-  while (p < end && IsBlank(s[p])) ++p;
+  const Kind run = KindAt(s, p) == Kind::Separator ? Kind::Separator : Kind::Letter;
+  while (p < end && KindAt(s, p) == run) ++p;
+  while (p < end && KindAt(s, p) == Kind::Blank) ++p;
   return snap(p);
 }
 
 qsizetype TextDocument::previousWord(qsizetype position) const {
   if (position <= 0) return 0;
   position = std::min(position, text_.size());
-  const QChar* s = text_.constData();
-  if (IsBreak(s[position - 1])) return previousCharacter(position);
-  const qsizetype start = paragraphStart(position);
-  qsizetype p = position;
-  while (p > start && IsBlank(s[p - 1])) --p;
-  if (p > start && IsWordSeparator(s[p - 1])) {
-    while (p > start && IsWordSeparator(s[p - 1])) --p;
-  } else {
-    while (p > start && !IsBlank(s[p - 1]) && !IsWordSeparator(s[p - 1])) --p;
-  }
-  return snapBack(p);
+  if (IsBreak(text_[position - 1])) return previousCharacter(position);
+  return snapBack(wordStart(position, paragraphStart(position)));
 }
 
-std::pair<qsizetype, qsizetype> TextDocument::wordAt(qsizetype position) const {
+qsizetype TextDocument::wordStart(qsizetype position, qsizetype start) const {
+  const QChar* s = text_.constData();
+  qsizetype p = position;
+  while (p > start && KindAt(s, p - 1) == Kind::Blank) --p;
+  const Kind run =
+      p > start && KindAt(s, p - 1) == Kind::Separator ? Kind::Separator : Kind::Letter;
+  while (p > start && KindAt(s, p - 1) == run) --p;
+  return p;
+}
+
+std::pair<qsizetype, qsizetype> TextDocument::wordAt(qsizetype position, qsizetype reach) const {
   position = snap(position);
   const QChar* s = text_.constData();
-  const qsizetype start = paragraphStart(position);
-  const qsizetype end = paragraphEnd(position);
+  const qsizetype n = text_.size();
+  const qsizetype floor = position - std::min(position, reach);
+  const qsizetype ceiling = position + std::min(n - position, reach);
+  qsizetype start = position;
+  while (start > floor && !IsBreak(s[start - 1])) --start;
+  qsizetype end = position;
+  while (end < ceiling && !IsBreak(s[end])) ++end;
   // From just after the position back to a word's start; at the paragraph's end only
   // when a word ends there.
   qsizetype from = position;
-  if (position > start &&
-      !(position == end && (IsBlank(s[position - 1]) || IsWordSeparator(s[position - 1])))) {
-    from = previousWord(position < end ? position + 1 : position);
+  if (position > start && !(position == end && KindAt(s, position - 1) != Kind::Letter)) {
+    from = snapBack(wordStart(position < end ? position + 1 : position, start));
   }
   if (from >= end) return {position, position};
   qsizetype to = from;
-  if (IsWordSeparator(s[from])) {
-    while (to < end && IsWordSeparator(s[to])) ++to;
-  } else {
-    while (to < end && !IsBlank(s[to]) && !IsWordSeparator(s[to])) ++to;
+  const Kind run = KindAt(s, from);
+  if (run != Kind::Blank) {
+    while (to < end && KindAt(s, to) == run) ++to;
   }
   return {snapBack(from), snap(to)};
 }

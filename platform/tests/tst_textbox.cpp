@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTranslator>
@@ -87,6 +88,7 @@ class TextBoxTest : public QObject {
   void accessibleBoundariesEverywhere_data();
   void accessibleBoundariesEverywhere();
   void accessibleEditing();
+  void accessibleWordsAround();
 };
 
 void TextBoxTest::editingKeys_data() {
@@ -648,8 +650,9 @@ void TextBoxTest::accessibleBoundariesEverywhere_data() {
 }
 
 // Every offset, the end included, gives the piece at, before and after it; walking on
-// piece by piece from the start reaches the end and reads every character once; one run
-// of attributes covers the whole text.
+// piece by piece from the start reaches the end and reads every character once (words
+// without the blanks and breaks between them, which belong to no word); one run of
+// attributes covers the whole text.
 void TextBoxTest::accessibleBoundariesEverywhere() {
   QFETCH(int, type);
   const auto boundary = static_cast<QAccessible::TextBoundaryType>(type);
@@ -664,9 +667,13 @@ void TextBoxTest::accessibleBoundariesEverywhere() {
     const QString at = a->textAtOffset(offset, boundary, &start, &end);
     QVERIFY(0 <= start && start <= end && end <= n);
     QCOMPARE(at, text.mid(start, end - start));
-    QVERIFY2(
-        offset == n || (start <= offset && offset < end) || boundary == QAccessible::NoBoundary,
-        qPrintable(QStringLiteral("%1: %2..%3").arg(offset).arg(start).arg(end)));
+    // A word ends where the blanks after it start, and is the word told there too (and
+    // inside CR LF, the one told before it).
+    const bool words = boundary == QAccessible::WordBoundary;
+    const int from = words ? int(b.box.document().snapBack(offset)) : offset;
+    QVERIFY2(offset == n || (start <= from && (from < end || (words && from == end))) ||
+                 boundary == QAccessible::NoBoundary,
+             qPrintable(QStringLiteral("%1: %2..%3").arg(offset).arg(start).arg(end)));
     const QString before = a->textBeforeOffset(offset, boundary, &start, &end);
     QCOMPARE(before, text.mid(start, end - start));
     QVERIFY(end <= std::max(offset, 0));
@@ -683,7 +690,38 @@ void TextBoxTest::accessibleBoundariesEverywhere() {
   read = a->textAtOffset(0, boundary, &start, &end);
   for (int steps = 0; end < n && steps <= n; ++steps)
     read += a->textAfterOffset(start, boundary, &start, &end);
-  QCOMPARE(read, text);
+  QString whole = text;
+  if (boundary == QAccessible::WordBoundary)
+    whole.remove(QRegularExpression(QStringLiteral("\\s")));
+  QCOMPARE(read, whole);
+}
+
+// The words told at, before and after an offset: the word under the cursor as Qt's boxes
+// tell it, and the words next to it past blanks and line ends (Ctrl+Right at a line's end
+// is told the next line's first word).
+void TextBoxTest::accessibleWordsAround() {
+  Box b;
+  b.box.setText(QStringLiteral("hello world\r\n\r\n  next, line"));
+  QAccessibleTextInterface* a = QAccessible::queryAccessibleInterface(&b.box)->textInterface();
+  const struct {
+    int offset;
+    const char* at;
+    const char* before;
+    const char* after;
+  } rows[] = {
+      {0, "hello", "", "world"}, {5, "hello", "", "world"}, {11, "world", "hello", "next"},
+      {13, "", "world", "next"}, {15, "", "world", "next"}, {17, "next", "world", ","},
+      {21, ",", "next", "line"}, {27, "line", ",", ""},
+  };
+  for (const auto& row : rows) {
+    int start = 0;
+    int end = 0;
+    const QString told =
+        a->textAtOffset(row.offset, QAccessible::WordBoundary, &start, &end) + QLatin1Char('|') +
+        a->textBeforeOffset(row.offset, QAccessible::WordBoundary, &start, &end) +
+        QLatin1Char('|') + a->textAfterOffset(row.offset, QAccessible::WordBoundary, &start, &end);
+    QCOMPARE(told, QStringLiteral("%1|%2|%3").arg(row.at, row.before, row.after));
+  }
 }
 
 // A screen reader edits through the editable text, each edit one change and one undo step.

@@ -3,6 +3,7 @@
 // types CR LF, pasted lone breaks become CR LF, Backspace takes a whole character where
 // Qt takes its last code point). Line breaks are given as LF, which both keep as one
 // unit, so offsets match one for one.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -92,6 +93,8 @@ class TextBoxVsQtTest : public QObject {
   void doubleAndTripleClicks_data();
   void doubleAndTripleClicks();
   void copiesTheSame();
+  void screenReaderWordAt_data();
+  void screenReaderWordAt();
 };
 
 void TextBoxVsQtTest::keys_data() {
@@ -133,6 +136,8 @@ void TextBoxVsQtTest::keys_data() {
     {"Right over two flags", flag, 1, 1, "Right Right"},
     {"Delete takes a flag", flag, 1, 1, "Del"},
     {"Right over a skin tone", tone, 1, 1, "Right"},
+    {"Left over a digit a sign takes", QString::fromUtf16(u"\u0600123"), 4, 4, "Left Left Left"},
+    {"Left over a Kaithi number", QString::fromUtf16(u"\U000110BD1a"), 4, 4, "Left Left"},
     {"Shift+Right selects a family", family, 1, 1, "Shift+Right"},
     {"Right in a Hebrew line goes back", hebrew, 4, 4, "Right Right"},
     {"Left in a Hebrew line goes on", hebrew, 0, 0, "Left Left"},
@@ -229,6 +234,36 @@ void TextBoxVsQtTest::copiesTheSame() {
     copies << QGuiApplication::clipboard()->text();
   }
   QCOMPARE(copies.mid(0, 2), copies.mid(2, 2));
+}
+
+// The word a screen reader is told at every offset, the end included, as Qt's box tells it.
+void TextBoxVsQtTest::screenReaderWordAt_data() {
+  QTest::addColumn<QString>("text");
+  QTest::newRow("words and punctuation") << QStringLiteral("hello world, foo-bar  baz.");
+  QTest::newRow("paragraphs") << QStringLiteral("one two\nthree\n\n four ");
+  QTest::newRow("Cyrillic") << QStringLiteral("Съешь же ещё этих мягких");
+}
+
+void TextBoxVsQtTest::screenReaderWordAt() {
+  QFETCH(QString, text);
+  Ours ours;
+  Qts qt;
+  QStringList told[2];
+  QStringList* into = told;
+  for (Editor* e : std::initializer_list<Editor*>{&ours, &qt}) {
+    e->set(text, 0, 0);
+    QAccessibleTextInterface* words =
+        QAccessible::queryAccessibleInterface(e->widget())->textInterface();
+    QVERIFY(words);
+    for (int offset = 0; offset <= text.size(); ++offset) {
+      int start = 0;
+      int end = 0;
+      const QString word = words->textAtOffset(offset, QAccessible::WordBoundary, &start, &end);
+      *into << QStringLiteral("%1: '%2' %3..%4").arg(offset).arg(word).arg(start).arg(end);
+    }
+    ++into;
+  }
+  QCOMPARE(told[0], told[1]);
 }
 
 static guitest::Offscreen offscreen;

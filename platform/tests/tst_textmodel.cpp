@@ -44,6 +44,7 @@ class TextModelTest : public QObject {
   void characters_data();
   void characters();
   void undoSteps();
+  void marksBelongToTheirCharactersWord();
   void layoutInSlicesAndAfterEdits();
   void longWordsBreakBetweenCharacters_data();
   void longWordsBreakBetweenCharacters();
@@ -68,6 +69,9 @@ void TextModelTest::characters_data() {
                                                 "a\xD83D"
                                                 "b")
                                          << Stops{0, 1, 2, 3};
+  QTest::newRow("a sign that takes the digit after it")
+      << QString::fromUtf16(u"\u0600123") << Stops{0, 2, 3, 4};
+  QTest::newRow("a sign outside the BMP") << QString::fromUtf16(u"\U000110BD1a") << Stops{0, 3, 4};
   QTest::newRow("Hangul syllable in jamo")
       << QStringLiteral("\u1100\u1161\u11A8x") << Stops{0, 3, 4};
 }
@@ -83,6 +87,24 @@ void TextModelTest::characters() {
   Stops backward{text.size()};
   for (qsizetype p = text.size(); p > 0;) backward.prepend(p = document.previousCharacter(p));
   QCOMPARE(backward, stops);
+}
+
+// A mark is of the kind of the character it sits on: the diaeresis on a colon is
+// punctuation, so the letter after it is a word of its own.
+void TextModelTest::marksBelongToTheirCharactersWord() {
+  using Span = std::pair<qsizetype, qsizetype>;
+  TextDocument document;
+  document.setText(QString::fromUtf16(u":\u0308A b"));
+  QCOMPARE(document.wordAt(2), Span(2, 3));
+  QCOMPARE(document.wordAt(0), Span(0, 2));
+  QCOMPARE(document.nextWord(0), 2);
+  QCOMPARE(document.previousWord(3), 2);
+  document.setText(QString::fromUtf16(u"xe\u0301y, z"));
+  QCOMPARE(document.wordAt(2), Span(0, 4));
+  QCOMPARE(document.nextWord(0), 4);
+  // A word looked for no further than a reach either way.
+  document.setText(QString(100, QLatin1Char('a')));
+  QCOMPARE(document.wordAt(50, 10), Span(40, 60));
 }
 
 // Each row of edits ends in one Ctrl+Z; what comes back shows how the steps were joined.

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -69,8 +70,10 @@ class TextDocument {
   // (".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\"), blanks between; a paragraph end is a stop.
   qsizetype nextWord(qsizetype position) const;      // Ctrl+Right
   qsizetype previousWord(qsizetype position) const;  // Ctrl+Left
-  // The word a double-click at the position selects (empty where there is none).
-  std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
+  // The word a double-click at the position selects (empty where there is none), also the
+  // word a screen reader is told at an offset; it looks no further than `reach` either way.
+  std::pair<qsizetype, qsizetype> wordAt(qsizetype position, qsizetype reach = kWholeText) const;
+  static constexpr qsizetype kWholeText = std::numeric_limits<qsizetype>::max() / 2;
 
   // Paragraphs: the start of the one holding the position, where its text ends (before
   // its break) and where the next one starts.
@@ -97,6 +100,8 @@ class TextDocument {
     Edit kind;
   };
   void splice(qsizetype position, qsizetype length, const QString& with);
+  // Where the word before the position starts, no further back than `start`.
+  qsizetype wordStart(qsizetype position, qsizetype start) const;
   bool joins(const Step& last, qsizetype position, qsizetype length, const QString& with,
              Edit kind) const;
 
