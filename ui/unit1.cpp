@@ -195,7 +195,10 @@ void TForm1::Button6Click() {
   // Shares the box's text: nothing is copied until the engine takes it into s.
   const QString text = ui->Memo1->text();
   if (text.isEmpty()) return;
-  ui->Label26->show();
+  // "Готово!" says that the output box holds this request's result: it goes while the
+  // request runs and comes back, told anew, once the result is in. A key that fails leaves
+  // it hidden, so the error box is never read as a success.
+  ui->Label26->hide();
   ui->Button6->setEnabled(false);
   ui->Button4->setEnabled(true);
   const QString keyText = ui->Edit1->text();
@@ -209,6 +212,10 @@ void TForm1::Button6Click() {
             tainor::ProcessText(text.toStdU16String(), kind, operation, keyText.toStdU16String()));
       });
   ui->memo2->setText(result);
+  // The keyboard, and a screen reader with it, goes to the result; "Готово!" is told after
+  // the box has been named, so that neither cuts the other short.
+  ui->memo2->setFocus(Qt::OtherFocusReason);
+  ui->Label26->show();
 }
 
 void TForm1::ComboBox1Change() {

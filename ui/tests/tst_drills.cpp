@@ -510,7 +510,7 @@ void DrillsTest::keyOfAHundredThousandDigits() {
   QVERIFY(Ui1().Button6->isEnabled());
 
   const Seen seen = Observe([] { Click(Ui1().Button6); });
-  QVERIFY(seen.ready);
+  QCOMPARE(seen.ready, !result.isEmpty());  // "Готово!" only over a result
   QVERIFY(!seen.processEnabled);
   QVERIFY(Ui1().Button4->isEnabled());
   QCOMPARE(Ui1().Edit1->text(), key);

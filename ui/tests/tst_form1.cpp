@@ -689,7 +689,7 @@ void Form1Test::conversionError() {
   QCOMPARE(answerer.seen.icon, QMessageBox::Critical);
   QCOMPARE(answerer.seen.buttons, 1);
   QCOMPARE(answerer.seen.text, QStringLiteral("''abc'' is not a valid integer value."));
-  QVERIFY(!ui.Label26->isHidden());
+  QVERIFY(ui.Label26->isHidden());  // no "Готово!" over an error
   QVERIFY(!ui.Button6->isEnabled());
   QVERIFY(ui.Button4->isEnabled());
   QCOMPARE(ui.memo2->text(), earlier);

@@ -45,6 +45,28 @@ void ShowAndActivate(QWidget* window) {
   QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
+// The processing panel after "Шифровка" and "Ввести текст вручную", the text typed in.
+void ToProcessingPanelWith(const QString& text) {
+  ChooseEncrypt();
+  guitest::ClickRadio(Ui1().RadioButton1);
+  guitest::Click(Ui1().Button1);
+  guitest::Type(Ui1().Memo1, text);
+}
+
+// Each time "Готово!" shows (a screen reader is told of it then: the desktop test hears
+// it), what the output box held.
+class ReadyShows : public QObject {
+ public:
+  ReadyShows() { Ui1().Label26->installEventFilter(this); }
+  QStringList results;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) results << Ui1().memo2->text();
+    return false;
+  }
+};
+
 }  // namespace
 
 class KeyboardTest : public QObject {
@@ -61,6 +83,8 @@ class KeyboardTest : public QObject {
   void focusGoesToTheNewPanelAfterTheMenu();
   void focusComesBackToTheButtonAfterItsDialog();
   void focusGoesToTheHelpTextOfATopic();
+  void readyIsToldAfterEachResult_data();
+  void readyIsToldAfterEachResult();
   void statusTextsAreNotifications_data();
   void statusTextsAreNotifications();
   void radioButtonsAreDescribedByTheirExplanations();
@@ -149,6 +173,48 @@ void KeyboardTest::focusGoesToTheHelpTextOfATopic() {
   auto* section = Form3->findChild<QMenu*>(QStringLiteral("Jg1"));
   guitest::ClickMenu(menu, section->menuAction(), topic);
   QTRY_COMPARE(QApplication::focusWidget(), HelpMemo(9));
+}
+
+void KeyboardTest::readyIsToldAfterEachResult_data() {
+  QTest::addColumn<QString>("steps");  // pick N, key K (the whole key), process
+  QTest::addColumn<int>("errors");
+  QTest::addColumn<QStringList>("told");  // the output box each time "Готово!" was told
+  QTest::addColumn<bool>("ready");        // "Готово!" shown at the end
+  QTest::newRow("keyed, a key too large")
+      << "pick 2|key 99999999999|process" << 1 << QStringList() << false;
+  QTest::newRow("keyed, the key corrected to 3")
+      << "pick 2|key 99999999999|process|key 3|process" << 1 << QStringList{"def"} << true;
+  QTest::newRow("Caesar, again while Готово! shows")
+      << "pick 1|process|pick 1|process" << 0 << QStringList{"def", "def"} << true;
+  QTest::newRow("Caesar, then a key too large")
+      << "pick 1|process|pick 2|key 99999999999|process" << 1 << QStringList{"def"} << false;
+}
+
+// "Готово!" shows, and is told, only once the result is in the output box, again after
+// every successful request, never after an error; the keyboard goes to the result.
+void KeyboardTest::readyIsToldAfterEachResult() {
+  QFETCH(QString, steps);
+  QFETCH(int, errors);
+  QFETCH(QStringList, told);
+  QFETCH(bool, ready);
+  ToProcessingPanelWith(QStringLiteral("abc"));
+  ReadyShows shows;
+  guitest::BoxAnswerer boxes;
+  for (const QString& step : steps.split(u'|')) {
+    const QString argument = step.section(u' ', 1);
+    if (step.startsWith(u"pick")) {
+      guitest::Pick(Ui1().ComboBox1, argument.toInt());
+    } else if (step.startsWith(u"key")) {
+      Ui1().Edit1->selectAll();
+      guitest::Type(Ui1().Edit1, argument);
+    } else {
+      guitest::Click(Ui1().Button6);
+    }
+  }
+  QCOMPARE(boxes.seen.count, errors);
+  QCOMPARE(shows.results, told);
+  QCOMPARE(Ui1().Label26->isVisible(), ready);
+  if (ready) QCOMPARE(Form1->focusWidget(), Ui1().memo2);
 }
 
 void KeyboardTest::statusTextsAreNotifications_data() {

@@ -145,9 +145,10 @@ void LongStepsTest::processingLandsAsBefore() {
   if (cipher == 2) QTest::keyClick(ui.Edit1, Qt::Key_7);
   QVERIFY(ui.Button6->isEnabled());
   const std::optional<Shown> during = LookDuring([&] { Click(ui.Button6); });
-  // Steps 3 to 5 have been taken before the cipher runs; the output box is still empty.
+  // "Обработать" and "Экспорт" have been set before the cipher runs; the output box is still
+  // empty and "Готово!" waits for the result.
   QVERIFY(during);
-  QCOMPARE(*during, (Shown{true, true, false, true, false, text.size(), 0}));
+  QCOMPARE(*during, (Shown{true, false, false, true, false, text.size(), 0}));
   const std::u16string expected = tainor::ProcessText(
       text.toStdU16String(), static_cast<tainor::CipherKind>(cipher), Operation, u"7");
   QCOMPARE(Look(), (Shown{false, true, false, true, false, text.size(),
@@ -250,8 +251,9 @@ void LongStepsTest::megabyteKeyEndsInItsErrorBox() {
   QVERIFY(shown.contains(QChar(0x2026)));
   QVERIFY(shown.endsWith(key.right(4) + QStringLiteral("'' is not a valid integer value.")));
   QVERIFY(copied.contains(message));
-  // As after a short key's error: the earlier steps stay taken, the output box as it was.
-  QVERIFY(ui.Label26->isVisible());
+  // As after a short key's error: the earlier steps stay taken, the output box as it was,
+  // and no "Готово!".
+  QVERIFY(!ui.Label26->isVisible());
   QVERIFY(!ui.Button6->isEnabled());
   QVERIFY(ui.Button4->isEnabled());
   QCOMPARE(ui.memo2->text(), QStringLiteral("bcd"));
