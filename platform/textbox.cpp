@@ -621,6 +621,13 @@ void TextBox::focusInEvent(QFocusEvent* event) {
 
 void TextBox::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
+  // The single line lets its selection go when the focus moves on, as a line edit does (a
+  // screen reader would still call it selected); a popup or another window keeps it.
+  const Qt::FocusReason reason = event->reason();
+  if (isSingleLine() && hasSelectedText() && reason != Qt::ActiveWindowFocusReason &&
+      reason != Qt::PopupFocusReason) {
+    moveCaret(caret_, false);
+  }
   blinkTimer_.stop();
   viewport()->update();
 }

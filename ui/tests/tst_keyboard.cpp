@@ -85,6 +85,8 @@ class KeyboardTest : public QObject {
   void focusGoesToTheHelpTextOfATopic();
   void readyIsToldAfterEachResult_data();
   void readyIsToldAfterEachResult();
+  void keyBoxDropsItsSelectionWithTheFocus_data();
+  void keyBoxDropsItsSelectionWithTheFocus();
   void statusTextsAreNotifications_data();
   void statusTextsAreNotifications();
   void radioButtonsAreDescribedByTheirExplanations();
@@ -215,6 +217,38 @@ void KeyboardTest::readyIsToldAfterEachResult() {
   QCOMPARE(shows.results, told);
   QCOMPARE(Ui1().Label26->isVisible(), ready);
   if (ready) QCOMPARE(Form1->focusWidget(), Ui1().memo2);
+}
+
+void KeyboardTest::keyBoxDropsItsSelectionWithTheFocus_data() {
+  QTest::addColumn<QString>("away");
+  QTest::addColumn<bool>("kept");
+  QTest::newRow("Tab") << "tab" << false;
+  QTest::newRow("a click into the output box") << "click" << false;
+  QTest::newRow("another window activated") << "window" << true;
+}
+
+// As a line edit: the key box selected whole by Tab lets the selection go when the focus
+// moves on within the window, keeping the caret; another window taking the keyboard keeps it.
+void KeyboardTest::keyBoxDropsItsSelectionWithTheFocus() {
+  QFETCH(QString, away);
+  QFETCH(bool, kept);
+  ToProcessingPanelWith(QStringLiteral("abc"));
+  guitest::Pick(Ui1().ComboBox1, 2);
+  guitest::Type(Ui1().Edit1, QStringLiteral("123"));
+  Ui1().Edit1->setFocus(Qt::TabFocusReason);
+  QVERIFY(Ui1().Edit1->hasSelectedText());
+  if (away == u"tab") {
+    QTest::keyClick(Ui1().Edit1, Qt::Key_Tab);
+  } else if (away == u"click") {
+    QTest::mouseClick(Ui1().memo2->viewport(), Qt::LeftButton);
+  } else {
+    Form4->show();
+    QApplication::setActiveWindow(Form4);
+  }
+  QVERIFY(QApplication::focusWidget() != Ui1().Edit1);
+  QCOMPARE(Ui1().Edit1->hasSelectedText(), kept);
+  QCOMPARE(Accessible(Ui1().Edit1)->textInterface()->selectionCount(), kept ? 1 : 0);
+  QCOMPARE(Ui1().Edit1->cursorPosition(), 3);
 }
 
 void KeyboardTest::statusTextsAreNotifications_data() {
