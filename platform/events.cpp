@@ -45,6 +45,8 @@ class KeyPressFilter : public QObject {
       RunHandler([&] { handler_(typed); });
       if (typed == 0) discard = true;
     }
+    // A refused key is heard, as in the system's number-only boxes.
+    if (discard) QApplication::beep();
     return discard;
   }
 

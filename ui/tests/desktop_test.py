@@ -195,6 +195,25 @@ class Desktop:
         return []
 
 
+class Bells:
+    """The X server's bells, heard through XKB's bell events (xkbevd, which comes with the
+    X server's keyboard tools)."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "bells")
+        config = os.path.join(folder, "xkbevd.cf")
+        with open(config, "w") as out:
+            out.write('Bell() shell "echo >> %s"\n' % self.path)
+        self.process = None
+        if shutil.which("xkbevd"):
+            log = open(os.path.join(folder, "xkbevd.log"), "w")
+            self.process = subprocess.Popen(["xkbevd", "-cfg", config], stdout=log, stderr=log,
+                                            stdin=subprocess.DEVNULL)
+
+    def count(self):
+        return open(self.path).read().count("\n") if os.path.exists(self.path) else 0
+
+
 def click_at(x, y):
     xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
 
@@ -218,7 +237,7 @@ def screenshot(name):
         run("import", "-window", "root", os.path.join(folder, name + ".png"))
 
 
-def test(pyatspi, tree_file):
+def test(pyatspi, tree_file, bells):
     desktop = Desktop(pyatspi)
 
     def choose(bar_caption, item_caption=None):
@@ -309,8 +328,13 @@ def test(pyatspi, tree_file):
         except Failure:
             raise Failure("the key box shows %r, not %r" % (desktop.text(key_box), text))
 
+    bells_before = bells.count()
     xdotool("type", "--delay", "20", "12a3")
-    key_box_shows("123")  # the letter is ignored
+    key_box_shows("123")  # the letter is refused with the system's beep
+    if bells.process:
+        wait_for("the beep of the refused letter", lambda: bells.count() == bells_before + 1, 5)
+        time.sleep(0.3)
+        check(bells.count() == bells_before + 1, "one beep for one refused letter")
     xdotool("key", "--delay", "20", "Left", "Left", "Delete")
     key_box_shows("13")
     xdotool("key", "--delay", "20", "Home", "shift+Right", "shift+Delete", "End", "9")
@@ -870,7 +894,10 @@ def on_the_desktop(program, tree_file, folder):
         processes.append(subprocess.Popen([program], stdout=log, stderr=log,
                                           stdin=subprocess.DEVNULL))
         started = time.monotonic()
-        test(pyatspi, tree_file)
+        bells = Bells(folder)
+        if bells.process:
+            processes.insert(0, bells.process)
+        test(pyatspi, tree_file, bells)
         stop([processes.pop()])
         for name, part in (("the road with Orca", lambda: orca_part(program, folder)),
                            ("the start on Wayland",

@@ -43,9 +43,9 @@ void Uncheck(QRadioButton* radio);
 
 // A key-press handler gets each typed character (a UTF-16 code unit: a printable one,
 // or a control code from 1 to 27 such as Backspace, Enter, Escape and Ctrl+letter) and
-// discards it by setting it to 0. Keys that type nothing (Delete, Shift+Delete, arrows,
-// Home, End) never reach it, nor do Tab and Backtab, which move the focus; text
-// arriving any other way (the context menu's paste, dropping, an input method) is not
+// discards it by setting it to 0; a discarded key sounds the system's beep. Keys that type nothing
+// (Delete, Shift+Delete, arrows, Home, End) never reach it, nor do Tab and Backtab, which move the
+// focus; text arriving any other way (the context menu's paste, dropping, an input method) is not
 // filtered.
 void OnKeyPress(QWidget* edit, std::function<void(char16_t& key)> handler);
 
