@@ -27,7 +27,7 @@ namespace {
 class UsageError : public Error {
  public:
   UsageError(const std::string& where, const std::string& what)
-      : Error(std::string_view(where.empty() ? what : where + ": " + what)) {}
+      : Error(std::string_view(where.empty() ? what : QuoteName(where) + ": " + what)) {}
 };
 
 using textio::SystemText;
@@ -54,8 +54,6 @@ struct CommandLine {
 std::u16string FromArgument(const std::string& text) { return DecodeUtf8Leniently(text); }
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
@@ -99,7 +97,7 @@ InputEncoding ParseFrom(const std::string& name) {
   if (encoding == nullptr || !encoding->from) {
     throw UsageError("--from", Format(_("unknown encoding %s (auto, legacy, utf-8, utf-16le, "
                                         "utf-16be, cp1251)"),
-                                      {Quoted(name)}));
+                                      {QuoteValue(name)}));
   }
   return *encoding->from;
 }
@@ -109,7 +107,7 @@ OutputEncoding ParseTo(const std::string& name) {
   if (encoding == nullptr || !encoding->to) {
     throw UsageError("--to",
                      Format(_("unknown encoding %s (utf-8, cp1251, utf-16le, utf-16be, legacy)"),
-                            {Quoted(name)}));
+                            {QuoteValue(name)}));
   }
   return *encoding->to;
 }
@@ -120,8 +118,8 @@ CipherKind ParseCipher(const std::string& name) {
   if (lower == "caesar") return CipherKind::Caesar;
   if (lower == "keyed") return CipherKind::KeyedCaesar;
   if (lower == "square") return CipherKind::Square;
-  throw UsageError("--cipher",
-                   Format(_("unknown cipher %s (atbash, caesar, keyed, square)"), {Quoted(name)}));
+  throw UsageError("--cipher", Format(_("unknown cipher %s (atbash, caesar, keyed, square)"),
+                                      {QuoteValue(name)}));
 }
 
 std::size_t ParseTop(const std::string& text) {
@@ -225,14 +223,16 @@ CommandLine Parse(const std::vector<std::string>& args) {
   }
   // The key is converted by the cipher's own rules before anything is read.
   if (line.key && !TryStrToInt(FromArgument(*line.key))) {
-    throw UsageError("--key", Format(_("%s is not a valid integer value"), {Quoted(*line.key)}));
+    throw UsageError("--key",
+                     Format(_("%s is not a valid integer value"), {QuoteValue(*line.key)}));
   }
   return line;
 }
 
 // The result's destination: standard output ("-" too), or the safe writer: a regular file
-// replaced whole at the end, anything else (a device, a pipe, a terminal) written straight
-// through, as a shell's redirection writes it.
+// written as it promises (a new file renamed over it, or in place where it must be),
+// anything else (a device, a pipe, a terminal) written straight through, as a shell's
+// redirection writes it.
 class Destination {
  public:
   Destination(const std::optional<std::string>& path, int out) : fd_(out) {
@@ -272,7 +272,7 @@ struct Inputs {
         files.push_back(std::make_unique<textio::FileReader>(
             path, textio::FileReader::Options{.regularOnly = false, .nonBlocking = false}));
       }
-      list.push_back(Input{path == "-" ? _("standard input") : path,
+      list.push_back(Input{path == "-" ? _("standard input") : QuoteName(path),
                            [file = files.back().get()](char* buffer, std::size_t n) {
                              return file->Read(buffer, n);
                            }});
@@ -300,7 +300,7 @@ class Spool {
         fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd >= 0) ::unlink(name.c_str());
       }
-      if (fd < 0) throw Error(std::string_view(where + ": " + SystemText(errno)));
+      if (fd < 0) throw Error(std::string_view(QuoteName(where) + ": " + SystemText(errno)));
       fds_.push_back(fd);
       input.read = [read = input.read, fd, where](char* buffer, std::size_t n) {
         const std::size_t got = read(buffer, n);
@@ -537,9 +537,13 @@ std::string Described(const textio::FileError& error) {
   if (reason == textio::kInUse) reason = _("the file is in use by another program");
   if (reason == textio::kNotRegular) reason = _("not a regular file");
   if (reason == textio::kChangedWhileRead) reason = _("the file changed while it was read");
-  std::string message = error.path() + ": " + step + ": " + reason;
+  // The standard streams go by our own names for them, files by theirs.
+  const std::string& path = error.path();
+  const bool stream =
+      path == _("standard input") || path == _("standard output") || path == _("standard error");
+  std::string message = (stream ? path : QuoteName(path)) + ": " + step + ": " + reason;
   if (!error.keptCopy().empty()) {
-    message += "; " + Format(_("the former text is kept in %s"), {error.keptCopy()});
+    message += "; " + Format(_("the former text is kept in %s"), {QuoteName(error.keptCopy())});
   }
   return message;
 }

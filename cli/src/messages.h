@@ -19,6 +19,14 @@ const char* Translate(const char* message);
 // The pattern with each "%s" replaced by the next argument.
 std::string Format(std::string_view pattern, std::initializer_list<std::string_view> arguments);
 
+// A name or value as GNU tools print it (gnulib's shell-escape quoting), safe on a terminal
+// and fit to paste back into a shell: control characters, bytes that are no character of the
+// locale and characters it cannot print become $'\n' or $'\033' escapes, never raw bytes.
+// QuoteName leaves a name that needs nothing as it is (a file name at a message's start);
+// QuoteValue always quotes (a value inside a sentence).
+std::string QuoteName(std::string_view name);
+std::string QuoteValue(std::string_view value);
+
 }  // namespace tainor::cli
 
 // Marks a message for translation (xgettext -k_ -kN_).

@@ -37,9 +37,9 @@ Options:
                      iconv knows: UTF8, UTF16LE, WINDOWS-1251, MS-CYRL...
   --bom              a byte-order mark before UTF-8 output
   --crlf             CR LF line breaks, as the window makes them (else kept as they are)
-  -o, --output FILE  write to FILE ("-": standard output); a former regular file is
-                     only ever replaced whole, anything else (a device, a pipe) is
-                     written straight through
+  -o, --output FILE  write to FILE ("-": standard output): a regular file through
+                     the safe writer (what it promises: tainor-cli(1)), anything
+                     else (a device, a pipe) straight through
   --top N            how many keys crack shows (default 5)
   --apply            crack: write the text deciphered with the best key instead
   -h, --help         this help

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <iterator>
 #include <random>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "run_program.h"
 
 namespace tainor::cli::test {
@@ -114,25 +116,25 @@ const CommandCase kCases[] = {
      "x",
      "",
      2,
-     "tainor-cli: --key: \"abc\" is not a valid integer value\n"},
+     "tainor-cli: --key: 'abc' is not a valid integer value\n"},
     {"EmptyKeyFails",
      {"encrypt", "--cipher", "keyed", "--key", ""},
      "x",
      "",
      2,
-     "tainor-cli: --key: \"\" is not a valid integer value\n"},
+     "tainor-cli: --key: '' is not a valid integer value\n"},
     {"KeyWithATrailingBlankFails",
      {"encrypt", "--cipher", "keyed", "--key", "5 "},
      "x",
      "",
      2,
-     "--key: \"5 \" is not a valid integer value"},
+     "--key: '5 ' is not a valid integer value"},
     {"KeyAboveTheRangeFails",
      {"encrypt", "--cipher", "keyed", "--key", "2147483648"},
      "x",
      "",
      2,
-     "--key: \"2147483648\" is not a valid integer value"},
+     "--key: '2147483648' is not a valid integer value"},
     {"MissingKey", {"encrypt", "--cipher", "keyed"}, "x", "", 2, "tainor-cli: --key: missing"},
     {"KeyForAnotherCipher",
      {"encrypt", "--cipher", "caesar", "--key", "3"},
@@ -145,7 +147,7 @@ const CommandCase kCases[] = {
      "x",
      "",
      2,
-     "tainor-cli: --cipher: unknown cipher \"vigenere\""},
+     "tainor-cli: --cipher: unknown cipher 'vigenere'"},
     {"MissingCipher", {"decrypt"}, "x", "", 2, "tainor-cli: --cipher: missing"},
     {"UnknownCommand", {"scramble"}, "x", "", 2, "tainor-cli: scramble: unknown command"},
     {"NoCommand", {}, "x", "", 2, "tainor-cli: no command"},
@@ -160,8 +162,8 @@ const CommandCase kCases[] = {
      "x",
      "",
      2,
-     "tainor-cli: --from: unknown encoding \"koi8-r\""},
-    {"NoAutoForOutput", {"convert", "--to", "auto"}, "x", "", 2, "--to: unknown encoding \"auto\""},
+     "tainor-cli: --from: unknown encoding 'koi8-r'"},
+    {"NoAutoForOutput", {"convert", "--to", "auto"}, "x", "", 2, "--to: unknown encoding 'auto'"},
     {"OptionWithoutItsValue",
      {"encrypt", "--cipher"},
      "x",
@@ -265,6 +267,31 @@ const CommandCase kCases[] = {
     {"CrackTopOutOfRange", {"crack", "--top", "0"}, "x", "", 2, "--top: needs a number"},
     {"ApplyIsForCrack", {"freq", "--apply"}, "x", "", 2, "--apply: not an option of freq"},
     {"FreqNeedsLetters", {"freq"}, "\"_\"\n", "", 1, "nothing to count"},
+
+    {"FileNameIsQuotedAndEscaped",
+     {"encrypt", "--cipher", "atbash", "no\nsuch\x1B[31mRED"},
+     "",
+     "",
+     1,
+     "tainor-cli: 'no'$'\\n''such'$'\\033''[31mRED': cannot open: No such file or directory\n"},
+    {"ValueIsQuotedAndEscaped",
+     {"encrypt", "--cipher", "a\tb\x1B"},
+     "",
+     "",
+     2,
+     "tainor-cli: --cipher: unknown cipher 'a'$'\\t''b'$'\\033' (atbash"},
+    {"UnknownOptionIsEscaped",
+     {"convert", "--x\ry"},
+     "",
+     "",
+     2,
+     "tainor-cli: '--x'$'\\r''y': unknown option"},
+    {"UnknownCommandIsEscaped",
+     {"\x1B]0;t\a"},
+     "",
+     "",
+     2,
+     "tainor-cli: ''$'\\033'']0;t'$'\\a': unknown"},
 };
 
 class Commands : public testing::TestWithParam<CommandCase> {};
@@ -314,6 +341,54 @@ TEST(StopPoint, EverythingBeforeTheFirstMalformedByteAndNothingAfter) {
           << outcome.err;
     }
   }
+}
+
+// Names and values in messages as GNU tools quote them (gnulib's shell-escape quoting, as
+// `ls --quoting-style=shell-escape` and `shell-escape-always` show them): each pastes back
+// into bash as the bytes it stands for, and none writes a control character.
+TEST(Quoting, NamesAsGnuToolsQuoteThem) {
+  struct Row {
+    const char* locale;
+    std::string text, name, value;
+  };
+  const Row rows[] = {
+      {"C", "plain.txt", "plain.txt", "'plain.txt'"},
+      {"C", "", "''", "''"},
+      {"C", "a b", "'a b'", "'a b'"},
+      {"C", "it's", "\"it's\"", "\"it's\""},
+      {"C", "it's $5", "'it'\\''s $5'", "'it'\\''s $5'"},
+      {"C", "no\nsuch\x1B[31mRED", "'no'$'\\n''such'$'\\033''[31mRED'",
+       "'no'$'\\n''such'$'\\033''[31mRED'"},
+      {"C", "\tx\x7F", "''$'\\t''x'$'\\177'", "''$'\\t''x'$'\\177'"},
+      {"C", "#x", "'#x'", "'#x'"},
+      {"C", "x#~{}", "x#~{}", "'x#~{}'"},
+      {"C", "{", "'{'", "'{'"},
+      {"C", "a\\b", "'a\\b'", "'a\\b'"},
+      {"C", "Ёж", "''$'\\320\\201\\320\\266'", "''$'\\320\\201\\320\\266'"},
+      {"C.UTF-8", "Ёж", "Ёж", "'Ёж'"},
+      {"C.UTF-8", "Ёж\xFF.txt", "'Ёж'$'\\377''.txt'", "'Ёж'$'\\377''.txt'"},
+      {"C.UTF-8", "a\u0085b", "'a'$'\\302\\205''b'", "'a'$'\\302\\205''b'"},
+      {"C.UTF-8", "\xD0", "''$'\\320'", "''$'\\320'"},
+  };
+  for (const Row& row : rows) {
+    ASSERT_NE(std::setlocale(LC_CTYPE, row.locale), nullptr) << row.locale;
+    EXPECT_EQ(QuoteName(row.text), row.name) << row.locale << " " << row.text;
+    EXPECT_EQ(QuoteValue(row.text), row.value) << row.locale << " " << row.text;
+  }
+  std::setlocale(LC_CTYPE, "C");
+}
+
+// A malformed text's message names its file quoted too.
+TEST(Quoting, MalformedFileIsNamedQuoted) {
+  const TempFolder folder;
+  const std::string path = folder.File("bad\nname");
+  WriteFile(path, "ab\xFF");
+  const Outcome outcome = RunProgram({"convert", path});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "ab");
+  EXPECT_EQ(outcome.err.rfind("tainor-cli: '" + folder.path() + "/bad'$'\\n''name': not valid", 0),
+            0u)
+      << outcome.err;
 }
 
 // Locales of their own for the children, made once in a temporary folder (LOCPATH), so that
@@ -376,9 +451,9 @@ TEST(Messages, SpeakTheLocalesLanguage) {
     const Outcome error =
         RunProgram({"encrypt", "--cipher", "nonsense"}, RunSettings().Environment(environment));
     EXPECT_EQ(error.status, 2);
-    EXPECT_EQ(error.err, row.russian ? "tainor-cli: --cipher: неизвестный шифр \"nonsense\" "
+    EXPECT_EQ(error.err, row.russian ? "tainor-cli: --cipher: неизвестный шифр 'nonsense' "
                                        "(atbash, caesar, keyed, square)\n"
-                                     : "tainor-cli: --cipher: unknown cipher \"nonsense\" "
+                                     : "tainor-cli: --cipher: unknown cipher 'nonsense' "
                                        "(atbash, caesar, keyed, square)\n")
         << where;
   }
@@ -392,6 +467,8 @@ TEST(Help, ListsEveryOption) {
                              "decrypt", "crack", "freq", "convert", "last value"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+  // A write in place does not replace the file whole: the help promises no such thing.
+  EXPECT_EQ(help.out.find("replaced whole"), std::string::npos);
 }
 
 }  // namespace

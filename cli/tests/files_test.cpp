@@ -92,7 +92,7 @@ TEST(Files, FailuresLeaveTheFormerOutput) {
        {"encrypt", "--cipher", "keyed", "--key", "x", "-o", target, good},
        "",
        2,
-       "--key: \"x\" is not a valid integer value"},
+       "--key: 'x' is not a valid integer value"},
       // A file size limit stands for a full disk: writes past it fail (SIGXFSZ ignored).
       {"a full disk", With(kCaesar, {"-o", target, good}), "trap '' XFSZ; ulimit -f 64;", 1,
        target + ": cannot write: File too large"},
