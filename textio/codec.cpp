@@ -6,11 +6,14 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "tainor/vector_road.h"
 
 namespace tainor::textio {
 
@@ -18,6 +21,24 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 CodecInstructions g_instructions = CodecInstructions::Best;
+
+// The fewer of the limit and what TAINOR_SIMD allows.
+[[maybe_unused]] CodecInstructions Allowed() {
+  static const CodecInstructions allowed = [] {
+    switch (AllowedVectorRoad()) {
+      case VectorRoad::Avx512:
+        return CodecInstructions::Best;
+      case VectorRoad::Avx2:
+        return CodecInstructions::Avx2;
+      case VectorRoad::Ssse3:
+        return CodecInstructions::Ssse3;
+      case VectorRoad::Plain:
+        break;
+    }
+    return CodecInstructions::Plain;
+  }();
+  return std::max(allowed, g_instructions);
+}
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -64,7 +85,7 @@ int SequenceLength(const unsigned char* p, std::size_t n) {
 
 bool HaveSsse3() {
   static const bool available = __builtin_cpu_supports("ssse3");
-  return available && g_instructions != CodecInstructions::Plain;
+  return available && Allowed() != CodecInstructions::Plain;
 }
 
 // For each set of the eight places that start a character, the byte shuffle that puts the
@@ -188,7 +209,7 @@ __attribute__((target("ssse3"))) std::size_t DecodeShortForms(const unsigned cha
 bool HaveAvx2() {
   static const bool available = __builtin_cpu_supports("avx2");
   return available &&
-         (g_instructions == CodecInstructions::Best || g_instructions == CodecInstructions::Avx2);
+         (Allowed() == CodecInstructions::Best || Allowed() == CodecInstructions::Avx2);
 }
 
 // As DecodeShortForms, 32 bytes per step, checked all at once; stops at the first step
@@ -341,7 +362,7 @@ bool HaveAvx512() {
   static const bool available = __builtin_cpu_supports("avx512f") &&
                                 __builtin_cpu_supports("avx512bw") &&
                                 __builtin_cpu_supports("avx512vbmi2");
-  return available && g_instructions == CodecInstructions::Best;
+  return available && Allowed() == CodecInstructions::Best;
 }
 
 TAINOR_TEXTIO_AVX512 inline __m512i Bytes512(int value) {

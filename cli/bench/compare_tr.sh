@@ -7,6 +7,8 @@
 #   LC_ALL=C tr 'a-z' 'd-za-c'           the classic byte-table peer: English small letters
 #   cat                                  reading and writing, nothing else
 #   tainor-cli convert, iconv, uconv     UTF-8 to UTF-16LE, and CP1251 to UTF-8
+#   TAINOR_SIMD=avx512|avx2|ssse3|plain  the caesar, the square and the UTF-16LE convert on
+#                                        each vector road, on one core
 # then the peak memory of each cipher (GNU time) on a 16 MiB and the 256 MiB mixed file: it
 # must not grow with the file. Uses a release build (built here when missing or stale).
 # Others may be using the machine: read the spread (±) as well as the means.
@@ -64,6 +66,14 @@ for kind in ascii russian mixed; do
   echo
   echo "## $kind: $(wc -c <"$big") bytes of UTF-8, $(wc -m <"$big") characters"
   one="taskset -c 0"
+  roads=()
+  for road in avx512 avx2 ssse3 plain; do
+    simd="$one env TAINOR_SIMD=$road"
+    roads+=(-n "1 core, $road: tainor-cli caesar" "$simd '$cli' encrypt --cipher caesar '$big' >/dev/null"
+      -n "1 core, $road: tainor-cli square" "$simd '$cli' encrypt --cipher square '$big' >/dev/null"
+      -n "1 core, $road: UTF-8 to UTF-16LE: tainor-cli convert"
+      "$simd '$cli' convert --to utf-16le '$big' >/dev/null")
+  done
   hyperfine --warmup 1 --runs "$runs" --style basic --export-markdown "$work/$kind.md" \
     -n "cat" "cat '$big' >/dev/null" \
     -n "tr" "LC_ALL=C tr 'a-z' 'd-za-c' <'$big' >/dev/null" \
@@ -83,7 +93,7 @@ for kind in ascii russian mixed; do
     "'$cli' convert --from cp1251 '$work/$kind.cp1251' >/dev/null" \
     -n "1 core: CP1251 to UTF-8: tainor-cli convert" \
     "$one '$cli' convert --from cp1251 '$work/$kind.cp1251' >/dev/null" \
-    >/dev/null
+    "${roads[@]}" >/dev/null
   cat "$work/$kind.md"
   [ "$kind" = mixed ] || rm -f "$big" "$work/$kind.cp1251"
 done

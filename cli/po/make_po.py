@@ -102,6 +102,8 @@ RU = {
         "Английские буквы (заглавные считаются вместе со строчными)",
     "Symbols, first alphabet": "Символы, первый алфавит",
     "Symbols, second alphabet": "Символы, второй алфавит",
+    "ignoring invalid value of environment variable %s: %s":
+        "недопустимое значение переменной окружения %s не учтено: %s",
 }
 
 

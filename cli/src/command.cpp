@@ -16,6 +16,7 @@
 #include "crack.h"
 #include "messages.h"
 #include "pipeline.h"
+#include "tainor/vector_road.h"
 #include "textio/files.h"
 #include "usage.h"
 
@@ -559,6 +560,10 @@ void Say(int err, const std::string& message) {
 
 int RunCommand(const std::vector<std::string>& args, int out, int err) {
   InitAlphabets();
+  if (const std::optional<std::string_view> road = UnknownVectorRoad()) {
+    Say(err, Format(_("ignoring invalid value of environment variable %s: %s"),
+                    {"TAINOR_SIMD", QuoteValue(*road)}));
+  }
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (arg == "-h" || arg == "--help" || arg == "--version") {

@@ -391,6 +391,55 @@ TEST(Quoting, MalformedFileIsNamedQuoted) {
       << outcome.err;
 }
 
+// TAINOR_SIMD chooses the vector road of the ciphers and the codecs: each road the machine
+// has (one it lacks falls back to the best below it) gives the plain road's bytes, on a text
+// long enough for every vector step, Russian, English, signs and line breaks mixed.
+TEST(VectorRoads, EveryRoadGivesThePlainRoadsBytes) {
+  std::mt19937 random(20270103);
+  const std::string words[] = {"Тихий ", "вечер ", "old ", "lighthouse ", "ёж, ",
+                               "42! ",   "№ — ",   "\r\n", "\n",          "Ё\"_"};
+  std::string text;
+  while (text.size() < (1u << 19)) text += words[random() % std::size(words)];
+  const TempFolder folder;
+  WriteFile(folder.File("text.txt"), text);
+  const Outcome utf16 = RunProgram({"convert", "--to", "utf-16le", folder.File("text.txt")});
+  WriteFile(folder.File("text.utf16"), utf16.out);
+  const Outcome cp1251 = RunProgram({"convert", "--to", "cp1251", folder.File("text.txt")});
+  WriteFile(folder.File("text.cp1251"), cp1251.out);
+  const Outcome square = RunProgram({"encrypt", "--cipher", "square", folder.File("text.txt")});
+  WriteFile(folder.File("text.square"), square.out);
+
+  const std::vector<std::vector<std::string>> commands = {
+      {"encrypt", "--cipher", "caesar", "text.txt"},
+      {"decrypt", "--cipher", "keyed", "--key", "-12345", "text.txt"},
+      {"encrypt", "--cipher", "atbash", "--crlf", "text.utf16"},
+      {"encrypt", "--cipher", "square", "text.txt"},
+      {"decrypt", "--cipher", "square", "text.square"},
+      {"convert", "--to", "utf-16be", "text.txt"},
+      {"convert", "--from", "cp1251", "text.cp1251"},
+      {"convert", "text.utf16"},
+  };
+  for (std::vector<std::string> command : commands) {
+    command.back() = folder.File(command.back());
+    const Outcome plain = RunProgram(command, RunSettings().Environment({"TAINOR_SIMD=plain"}));
+    ASSERT_EQ(plain.status, 0) << command[0] << " " << command.back() << ": " << plain.err;
+    for (const char* road : {"avx512", "avx2", "ssse3", "AVX2"}) {
+      const Outcome outcome =
+          RunProgram(command, RunSettings().Environment({std::string("TAINOR_SIMD=") + road}));
+      EXPECT_EQ(outcome.status, 0) << road;
+      EXPECT_EQ(outcome.err, "") << road;
+      EXPECT_TRUE(outcome.out == plain.out) << road << ": " << command[0] << " " << command[2];
+    }
+  }
+  // A name that is no road is said, and every road stays allowed.
+  const Outcome unknown = RunProgram({"encrypt", "--cipher", "caesar"},
+                                     RunSettings().Input("abc").Environment({"TAINOR_SIMD=sse9"}));
+  EXPECT_EQ(unknown.status, 0);
+  EXPECT_EQ(unknown.out, "def");
+  EXPECT_EQ(unknown.err,
+            "tainor-cli: ignoring invalid value of environment variable TAINOR_SIMD: 'sse9'\n");
+}
+
 // Locales of their own for the children, made once in a temporary folder (LOCPATH), so that
 // the messages' language does not hang on the locales a machine happens to have.
 class Locales {

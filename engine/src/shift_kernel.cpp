@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "tables.h"
+#include "tainor/vector_road.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -240,7 +241,11 @@ Kernel BestKernel() {
     }
     return __builtin_cpu_supports("avx2") ? Kernel::Avx2 : Kernel::Plain;
   }();
-  return std::max(best, g_kernelLimit);
+  // The engine has no SSSE3 road: below AVX2 it takes the plain loop.
+  static const Kernel allowed = AllowedVectorRoad() == VectorRoad::Avx512 ? Kernel::Avx512
+                                : AllowedVectorRoad() == VectorRoad::Avx2 ? Kernel::Avx2
+                                                                          : Kernel::Plain;
+  return std::max({best, allowed, g_kernelLimit});
 #else
   return Kernel::Plain;
 #endif
