@@ -824,7 +824,16 @@ void StreamPieces(std::vector<Input>& inputs, const StreamOptions& options,
 
   std::u16string held;  // the end of a piece that must wait for the next
   for (bool last = false; !last;) {
-    std::pair<std::u16string, bool> popped = pop(*reader);
+    // When the reader fails, what is held is the end of the text before the failure: it goes
+    // through as the last piece (the square's last pair, whole or not) before the failure.
+    std::pair<std::u16string, bool> popped;
+    std::exception_ptr failure;
+    try {
+      popped = reader->Pop();
+    } catch (...) {
+      failure = std::current_exception();
+      popped.second = true;
+    }
     auto& [piece, isLast] = popped;
     last = isLast;
     Job& job = take();
@@ -841,6 +850,10 @@ void StreamPieces(std::vector<Input>& inputs, const StreamOptions& options,
     job.text.resize(end);
     start(job);
     running.push_back(&job);
+    if (failure) {
+      drain();
+      std::rethrow_exception(failure);
+    }
   }
   drain();
 }

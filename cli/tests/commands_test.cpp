@@ -343,6 +343,36 @@ TEST(StopPoint, EverythingBeforeTheFirstMalformedByteAndNothingAfter) {
   }
 }
 
+// The square's decryption of a text that turns out malformed: every pair before the bad
+// byte is written, the last one too, however the text ends and on one core or all.
+TEST(StopPoint, SquareDecryptionKeepsTheLastPairBeforeAMalformedByte) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> files;  // the inputs, in files of their own
+    std::string out;
+  };
+  const Row rows[] = {
+      {"BadByteAfterTwoPairs", {"11 12\xFF"}, "аб"},
+      {"BadByteAfterThreePairsAndALoneCharacter", {"11 12 13 1\xFF"}, "абв"},
+      {"OddUtf16", {"\xFF\xFE" + Utf16LE(u"11 12") + "x"}, "аб"},
+      {"SecondInputBadAtItsFirstByte", {"11 12", "\xFF"}, "аб"},
+      {"SecondInputOddUtf16", {"11 1", "\xFF\xFE" + Utf16LE(u"2") + "x"}, "аб"},
+  };
+  const TempFolder folder;
+  for (const Row& row : rows) {
+    std::vector<std::string> args = {"decrypt", "--cipher", "square"};
+    for (std::size_t i = 0; i < row.files.size(); ++i) {
+      args.push_back(folder.File(std::string(row.name) + std::to_string(i)));
+      WriteFile(args.back(), row.files[i]);
+    }
+    for (const char* prefix : {"", "taskset -pc 0 $$ >/dev/null;"}) {
+      const Outcome outcome = RunProgram(args, RunSettings().ShellPrefix(prefix));
+      EXPECT_EQ(outcome.status, 1) << row.name << " " << prefix;
+      EXPECT_EQ(outcome.out, row.out) << row.name << " " << prefix;
+    }
+  }
+}
+
 // Names and values in messages as GNU tools quote them (gnulib's shell-escape quoting, as
 // `ls --quoting-style=shell-escape` and `shell-escape-always` show them): each pastes back
 // into bash as the bytes it stands for, and none writes a control character.
