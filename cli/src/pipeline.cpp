@@ -188,7 +188,7 @@ class PieceMaker {
     try {
       for (; input_ < inputs_.size(); ++input_) {
         if (!decoder_) Start(piece);
-        for (;;) {
+        while (!ended_) {
           const std::size_t n = inputs_[input_].read(buffer_.data(), buffer_.size());
           if (n == 0) break;
           Feed(std::string_view(buffer_.data(), n), piece);
@@ -210,14 +210,19 @@ class PieceMaker {
     std::string message;
   };
 
-  // Gathers the input's first bytes and chooses how to read it.
+  // Gathers the input's first bytes and chooses how to read it. An end met meanwhile is its
+  // end: a terminal gives one at Ctrl+D and would wait for more if it were read again.
   void Start(std::u16string& piece) {
     sniff_.clear();
     fed_ = 0;
+    ended_ = false;
     while (sniff_.size() < kSniff) {
       const std::size_t n =
           inputs_[input_].read(buffer_.data(), std::min(buffer_.size(), kSniff - sniff_.size()));
-      if (n == 0) break;
+      if (n == 0) {
+        ended_ = true;
+        break;
+      }
       sniff_.append(buffer_.data(), n);
     }
     encoding_ = Chosen(options_.from, sniff_);
@@ -279,6 +284,7 @@ class PieceMaker {
   InputEncoding encoding_ = InputEncoding::Auto;  // of this input, as chosen
   std::string sniff_;                             // its first bytes
   std::uint64_t fed_ = 0;                         // its bytes given to the decoder
+  bool ended_ = false;                            // its end has been read
   std::u16string normalized_;
   CrLfNormalizer normalizer_;
   std::exception_ptr failure_;
@@ -457,7 +463,10 @@ class ChunkMaker {
     while (carry_.size() < kSniff) {
       const std::size_t n =
           inputs_[input_].read(buffer_.data(), std::min(buffer_.size(), kSniff - carry_.size()));
-      if (n == 0) break;
+      if (n == 0) {
+        ended_ = true;  // not read again: a terminal would wait for a second Ctrl+D
+        break;
+      }
       carry_.append(buffer_.data(), n);
     }
     sniff_ = std::make_shared<const std::string>(carry_);

@@ -373,6 +373,33 @@ TEST(StopPoint, SquareDecryptionKeepsTheLastPairBeforeAMalformedByte) {
   }
 }
 
+// On a terminal the input ends at the first Ctrl+D at a line's start, as cat's does: each
+// road of reading (decoding on the workers, on the reading thread, on one core).
+TEST(Terminal, InputEndsAtTheFirstCtrlD) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string typed, out;
+    std::string prefix = {};
+  };
+  const Row rows[] = {
+      {{"encrypt", "--cipher", "caesar"}, "abc\nabc\n\x04", "def\ndef\n"},
+      {{"encrypt", "--cipher", "caesar"}, "abc\n\x04", "def\n", "taskset -pc 0 $$ >/dev/null;"},
+      {{"decrypt", "--cipher", "square"}, "11 12\n\x04", "аб"},
+      {{"convert", "--to", "utf-16le"}, "\x04", "\xFF\xFE"},
+      {{"freq"}, "Ё\n\x04", ""},
+      {{"convert", "-", "-"},
+       "a\n\x04"
+       "b\n\x04",
+       "a\nb\n"},  // each input its own end
+  };
+  for (const Row& row : rows) {
+    const Outcome outcome =
+        RunProgram(row.args, RunSettings().Input(row.typed).OnTerminal().ShellPrefix(row.prefix));
+    EXPECT_EQ(outcome.status, 0) << row.args[0] << " " << row.prefix << ": " << outcome.err;
+    if (!row.out.empty()) EXPECT_EQ(outcome.out, row.out) << row.args[0] << " " << row.prefix;
+  }
+}
+
 // Names and values in messages as GNU tools quote them (gnulib's shell-escape quoting, as
 // `ls --quoting-style=shell-escape` and `shell-escape-always` show them): each pastes back
 // into bash as the bytes it stands for, and none writes a control character.

@@ -4,7 +4,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,10 +82,29 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSettings& sett
   envp.push_back(nullptr);
   const std::string stdoutPath = settings.stdoutPath.empty() ? out : settings.stdoutPath;
 
+  // A terminal: its line discipline makes lines of what is typed, and Ctrl+D an end.
+  int terminal = -1, terminalSide = -1;
+  std::string terminalName;
+  if (settings.terminal) {
+    terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    terminalName = ::ptsname(terminal);
+    const int slave = ::open(terminalName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios modes{};
+    if (slave < 0 || ::tcgetattr(slave, &modes) != 0) throw std::runtime_error("no terminal");
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(slave, TCSANOW, &modes);
+    terminalSide = slave;  // held open, so that nothing typed is lost before the child opens it
+  }
+
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    const int i = ::open(in.c_str(), O_RDONLY);
+    if (settings.terminal) ::setsid();  // the terminal becomes the child's own
+    const int i =
+        settings.terminal ? ::open(terminalName.c_str(), O_RDWR) : ::open(in.c_str(), O_RDONLY);
     const int o = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (i < 0 || o < 0 || e < 0) ::_exit(126);
@@ -92,7 +116,26 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSettings& sett
     ::_exit(127);
   }
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
+  if (settings.terminal) {
+    if (::write(terminal, settings.input.data(), settings.input.size()) !=
+        static_cast<ssize_t>(settings.input.size())) {
+      throw std::runtime_error("cannot type on the terminal");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(child, SIGKILL);
+        while (::waitpid(child, &status, 0) < 0) {
+        }
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::close(terminal);
+    ::close(terminalSide);
+  } else {
+    while (::waitpid(child, &status, 0) < 0) {
+    }
   }
   Outcome outcome;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

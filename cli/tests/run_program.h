@@ -19,6 +19,9 @@ struct RunSettings {
   bool asNobody = false;                  // when run as root: drop to the user nobody
   std::string stdoutPath;                 // a file for standard output instead of a capture
   std::string shellPrefix;                // run through sh -c "<prefix> exec program ..."
+  // Standard input a terminal (a pseudo-terminal without echo) on which `input` is typed,
+  // "\x04" being Ctrl+D; a program still running 5 s later is killed (status -1).
+  bool terminal = false;
 
   RunSettings& Input(std::string bytes) { return input = std::move(bytes), *this; }
   RunSettings& Environment(std::vector<std::string> e) { return environment = std::move(e), *this; }
@@ -26,6 +29,7 @@ struct RunSettings {
   RunSettings& AsNobody() { return asNobody = true, *this; }
   RunSettings& StdoutTo(std::string path) { return stdoutPath = std::move(path), *this; }
   RunSettings& ShellPrefix(std::string prefix) { return shellPrefix = std::move(prefix), *this; }
+  RunSettings& OnTerminal() { return terminal = true, *this; }
 };
 
 Outcome RunProgram(const std::vector<std::string>& args, const RunSettings& settings = {});
