@@ -67,6 +67,7 @@ RU = {
     "needs a value": "нужно значение",
     "takes no value": "не принимает значения",
     "unknown option; see --help": "неизвестный параметр; см. --help",
+    "ambiguous option (%s); see --help": "неоднозначный параметр (%s); см. --help",
     "not an option of %s": "не параметр команды %s",
     "missing (atbash, caesar, keyed, square)": "не указан (atbash, caesar, keyed, square)",
     "missing: the keyed cipher needs one": "не указан: шифру keyed нужен ключ",

@@ -15,6 +15,7 @@
 
 #include "crack.h"
 #include "messages.h"
+#include "options.h"
 #include "pipeline.h"
 #include "tainor/vector_road.h"
 #include "textio/files.h"
@@ -140,9 +141,26 @@ bool Takes(Command command, std::string_view option) {
   return true;
 }
 
+const OptionSpec kOptions[] = {
+    {"--cipher", 0, true},   {"--key", 0, true},     {"--from", 0, true},     {"--to", 0, true},
+    {"--output", 'o', true}, {"--top", 0, true},     {"--crlf", 0, false},    {"--bom", 0, false},
+    {"--apply", 0, false},   {"--help", 'h', false}, {"--version", 0, false},
+};
+
+// The command is the first word; the options and files follow, by getopt_long's rules.
+bool HasCommand(const std::vector<std::string>& args) {
+  return !args.empty() && (args[0] == "-" || !args[0].starts_with('-'));
+}
+
+SplitWords Split(const std::vector<std::string>& args) {
+  return SplitOptions(std::span(args).subspan(HasCommand(args) ? 1 : 0), kOptions);
+}
+
 CommandLine Parse(const std::vector<std::string>& args) {
   CommandLine line;
-  if (args.empty()) {
+  const SplitWords split = Split(args);
+  if (!HasCommand(args)) {
+    if (!args.empty() && split.problem) throw UsageError(split.problem->where, split.problem->what);
     throw UsageError("", _("no command (encrypt, decrypt, crack, freq or convert); see --help"));
   }
   const std::string& command = args[0];
@@ -161,59 +179,34 @@ CommandLine Parse(const std::vector<std::string>& args) {
     throw UsageError(command, _("unknown command (encrypt, decrypt, crack, freq, convert); "
                                 "see --help"));
   }
-  bool options = true;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (!options || arg == "-" || arg.empty() || arg[0] != '-') {
-      line.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options = false;
-      continue;
-    }
-    std::optional<std::string> inlineValue;
-    if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      inlineValue = arg.substr(eq + 1);
-      arg.resize(eq);
-    }
-    if (arg == "--output") arg = "-o";
-    auto value = [&]() -> std::string {
-      if (inlineValue) return *inlineValue;
-      if (i + 1 >= args.size()) throw UsageError(arg, _("needs a value"));
-      return args[++i];
-    };
-    auto flag = [&] {
-      if (inlineValue) throw UsageError(arg, _("takes no value"));
-    };
-    const bool known = arg == "--cipher" || arg == "--key" || arg == "--from" || arg == "--to" ||
-                       arg == "-o" || arg == "--top" || arg == "--crlf" || arg == "--bom" ||
-                       arg == "--apply";
-    if (!known) throw UsageError(arg, _("unknown option; see --help"));
-    if (!Takes(line.command, arg)) {
-      throw UsageError(arg, Format(_("not an option of %s"), {command}));
+  if (split.problem) throw UsageError(split.problem->where, split.problem->what);
+  for (const GivenOption& given : split.options) {
+    const std::string_view option = given.spec->name;
+    if (!Takes(line.command, option)) {
+      throw UsageError(std::string(option), Format(_("not an option of %s"), {command}));
     }
     // A repeated option takes its last value.
-    if (arg == "--cipher") {
-      line.cipher = ParseCipher(value());
-    } else if (arg == "--key") {
-      line.key = value();
-    } else if (arg == "--from") {
-      line.from = ParseFrom(value());
-    } else if (arg == "--to") {
-      line.to = ParseTo(value());
-    } else if (arg == "-o") {
-      line.output = value();
-    } else if (arg == "--top") {
-      line.top = ParseTop(value());
-    } else if (arg == "--crlf") {
-      flag(), line.crlf = true;
-    } else if (arg == "--bom") {
-      flag(), line.bom = true;
-    } else if (arg == "--apply") {
-      flag(), line.apply = true;
+    if (option == "--cipher") {
+      line.cipher = ParseCipher(given.value);
+    } else if (option == "--key") {
+      line.key = given.value;
+    } else if (option == "--from") {
+      line.from = ParseFrom(given.value);
+    } else if (option == "--to") {
+      line.to = ParseTo(given.value);
+    } else if (option == "--output") {
+      line.output = given.value;
+    } else if (option == "--top") {
+      line.top = ParseTop(given.value);
+    } else if (option == "--crlf") {
+      line.crlf = true;
+    } else if (option == "--bom") {
+      line.bom = true;
+    } else if (option == "--apply") {
+      line.apply = true;
     }
   }
+  line.files = split.operands;
   if (line.command != Command::Encrypt && line.command != Command::Decrypt) return line;
   if (!line.cipher) throw UsageError("--cipher", _("missing (atbash, caesar, keyed, square)"));
   if (*line.cipher == CipherKind::KeyedCaesar && !line.key) {
@@ -564,11 +557,12 @@ int RunCommand(const std::vector<std::string>& args, int out, int err) {
     Say(err, Format(_("ignoring invalid value of environment variable %s: %s"),
                     {"TAINOR_SIMD", QuoteValue(*road)}));
   }
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg == "-h" || arg == "--help" || arg == "--version") {
+  // Help and version win over everything else on the line, as the options are taken.
+  for (const GivenOption& given : Split(args).options) {
+    const std::string_view option = given.spec->name;
+    if (option == "--help" || option == "--version") {
       try {
-        WriteAll(out, arg == "--version" ? VersionText() : HelpText(), _("standard output"));
+        WriteAll(out, option == "--version" ? VersionText() : HelpText(), _("standard output"));
         return kDone;
       } catch (const textio::FileError& error) {
         Say(err, Described(error));

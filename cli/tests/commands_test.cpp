@@ -268,6 +268,33 @@ const CommandCase kCases[] = {
     {"ApplyIsForCrack", {"freq", "--apply"}, "x", "", 2, "--apply: not an option of freq"},
     {"FreqNeedsLetters", {"freq"}, "\"_\"\n", "", 1, "nothing to count"},
 
+    {"LongOptionByAnUnambiguousStart", {"encrypt", "--cip", "caesar"}, "a", "d", 0},
+    {"StartsWithTheirValuesAfterEquals", {"encrypt", "--ci=keyed", "--k=1"}, "а", "б", 0},
+    {"AnExactNameBeforeLongerOnes",
+     {"convert", "--to", "utf-16be"},
+     "a",
+     std::string("\xFE\xFF\0a", 4),
+     0},
+    {"AmbiguousStart",
+     {"crack", "--t", "3"},
+     "x",
+     "",
+     2,
+     "tainor-cli: --t: ambiguous option (--to, --top); see --help\n"},
+    {"ShortOptionWithItsValueAttached",
+     {"encrypt", "--cipher", "caesar", "-o/dev/null"},
+     "a",
+     "",
+     0},
+    {"ShortOptionWithItsValueAfterIt", {"convert", "-o", "-"}, "a", "a", 0},
+    {"UnknownShortOption", {"convert", "-x"}, "a", "", 2, "tainor-cli: -x: unknown option"},
+    {"OptionsAfterTheFiles", {"encrypt", "-", "--cipher", "caesar"}, "a", "d", 0},
+    {"DoubleDashEndsTheOptions",
+     {"encrypt", "--cipher", "caesar", "--", "--cipher"},
+     "a",
+     "",
+     1,
+     "tainor-cli: --cipher: cannot open: No such file or directory\n"},
     {"FileNameIsQuotedAndEscaped",
      {"encrypt", "--cipher", "atbash", "no\nsuch\x1B[31mRED"},
      "",
@@ -396,7 +423,9 @@ TEST(Terminal, InputEndsAtTheFirstCtrlD) {
     const Outcome outcome =
         RunProgram(row.args, RunSettings().Input(row.typed).OnTerminal().ShellPrefix(row.prefix));
     EXPECT_EQ(outcome.status, 0) << row.args[0] << " " << row.prefix << ": " << outcome.err;
-    if (!row.out.empty()) EXPECT_EQ(outcome.out, row.out) << row.args[0] << " " << row.prefix;
+    if (!row.out.empty()) {
+      EXPECT_EQ(outcome.out, row.out) << row.args[0] << " " << row.prefix;
+    }
   }
 }
 
@@ -573,6 +602,12 @@ TEST(Help, ListsEveryOption) {
                              "decrypt", "crack", "freq", "convert", "last value"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+  // Help by a start of its name too, after anything else.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--he"}, {"encrypt", "--cipher", "x", "--hel"}, {"freq", "-h"}}) {
+    EXPECT_EQ(RunProgram(args).out, help.out) << args.back();
+  }
+  EXPECT_EQ(RunProgram({"--vers"}).out.rfind("tainor-cli (TAINOR) ", 0), 0u);
   // A write in place does not replace the file whole: the help promises no such thing.
   EXPECT_EQ(help.out.find("replaced whole"), std::string::npos);
 }

@@ -1,0 +1,96 @@
+#include "options.h"
+
+#include <string_view>
+
+#include "messages.h"
+
+namespace tainor::cli {
+
+namespace {
+
+// The long option by its exact name, else the only one whose name starts so.
+const OptionSpec* FindLong(std::string_view name, std::span<const OptionSpec> specs,
+                           std::optional<OptionProblem>& problem) {
+  std::vector<const OptionSpec*> starting;
+  for (const OptionSpec& spec : specs) {
+    if (name == spec.name) return &spec;
+    if (std::string_view(spec.name).starts_with(name)) starting.push_back(&spec);
+  }
+  if (starting.size() == 1) return starting.front();
+  if (!problem) {
+    if (starting.empty()) {
+      problem = OptionProblem{std::string(name), _("unknown option; see --help")};
+    } else {
+      std::string candidates;
+      for (const OptionSpec* spec : starting) {
+        candidates += (candidates.empty() ? "" : ", ") + std::string(spec->name);
+      }
+      problem = OptionProblem{std::string(name),
+                              Format(_("ambiguous option (%s); see --help"), {candidates})};
+    }
+  }
+  return nullptr;
+}
+
+const OptionSpec* FindShort(char name, std::span<const OptionSpec> specs) {
+  for (const OptionSpec& spec : specs) {
+    if (spec.shortName == name) return &spec;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+SplitWords SplitOptions(std::span<const std::string> words, std::span<const OptionSpec> specs) {
+  SplitWords split;
+  auto fail = [&](std::string where, const char* what) {
+    if (!split.problem) split.problem = OptionProblem{std::move(where), what};
+  };
+  bool options = true;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (!options || word.size() < 2 || word[0] != '-') {
+      split.operands.push_back(word);
+    } else if (word == "--") {
+      options = false;
+    } else if (word[1] == '-') {
+      const std::size_t equals = word.find('=');
+      const std::string_view name = std::string_view(word).substr(0, equals);
+      const OptionSpec* spec = FindLong(name, specs, split.problem);
+      if (spec == nullptr) continue;
+      if (!spec->takesValue) {
+        if (equals != std::string::npos) fail(spec->name, _("takes no value"));
+        split.options.push_back({spec, {}});
+      } else if (equals != std::string::npos) {
+        split.options.push_back({spec, word.substr(equals + 1)});
+      } else if (i + 1 < words.size()) {
+        split.options.push_back({spec, words[++i]});
+      } else {
+        fail(spec->name, _("needs a value"));
+      }
+    } else {
+      // Short options together; one that takes a value takes the rest of the word, or the next.
+      for (std::size_t k = 1; k < word.size(); ++k) {
+        const OptionSpec* spec = FindShort(word[k], specs);
+        const std::string written = std::string("-") + word[k];
+        if (spec == nullptr) {
+          fail(written, _("unknown option; see --help"));
+          break;
+        }
+        if (!spec->takesValue) {
+          split.options.push_back({spec, {}});
+        } else if (k + 1 < word.size()) {
+          split.options.push_back({spec, word.substr(k + 1)});
+          break;
+        } else if (i + 1 < words.size()) {
+          split.options.push_back({spec, words[++i]});
+        } else {
+          fail(written, _("needs a value"));
+        }
+      }
+    }
+  }
+  return split;
+}
+
+}  // namespace tainor::cli
