@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -58,14 +59,9 @@ class TextFileDialog : public QFileDialog {
     setOption(QFileDialog::DontUseNativeDialog);
     // Qt follows the name field with the list's selection and the accept button by its
     // own reading of the name, which picks the decoy of a name with quotes or, for `12"`,
-    // reads no name at all. Names with quotes are followed here instead.
-    if (QLineEdit* field = NameField()) {
-      followsSelection_ = disconnect(field, SIGNAL(textChanged(QString)), this,
-                                     SLOT(_q_autoCompleteFileName(QString)));
-      followsButton_ =
-          disconnect(field, SIGNAL(textChanged(QString)), this, SLOT(_q_updateOkButton()));
+    // reads no name at all. Its handlers run first; a name with quotes is set right after.
+    if (QLineEdit* field = NameField())
       connect(field, &QLineEdit::textChanged, this, &TextFileDialog::FollowName);
-    }
   }
 
   // The confirmed name as a full path.
@@ -102,22 +98,18 @@ class TextFileDialog : public QFileDialog {
  private:
   QLineEdit* NameField() const { return findChild<QLineEdit*>(u"fileNameEdit"_s); }
 
-  // Runs on every change of the name field, in place of Qt's handlers that it replaced.
+  // Runs on every change of the name field, after Qt's own handlers. A name with quotes
+  // stands for one file: the list shows that file selected alone, or nothing. Qt wrote
+  // the decoy's name beside it into the field when it selected the decoy for a picked
+  // file; the field gets the picked file's name back. Meanwhile the field is silent, so
+  // that Qt does not read the name once more.
   void FollowName(const QString& text) {
-    if (!text.contains(u'"')) {
-      if (followsSelection_) {
-        QMetaObject::invokeMethod(this, "_q_autoCompleteFileName", Qt::DirectConnection,
-                                  Q_ARG(QString, text));
-      }
-      if (followsButton_)
-        QMetaObject::invokeMethod(this, "_q_updateOkButton", Qt::DirectConnection);
-      return;
-    }
-    // A name the user types selects its own file in the list, or none; a name Qt wrote
-    // into the field for a picked file is that file's already.
+    if (!text.contains(u'"')) return;
+    QLineEdit* field = NameField();
     auto* list = findChild<QAbstractItemView*>(u"listView"_s);
     auto* files = qobject_cast<QFileSystemModel*>(list ? list->model() : nullptr);
-    if (followsSelection_ && files && NameField()->hasFocus()) {
+    if (field && files && list->selectionModel()) {
+      const QSignalBlocker silent(field);
       const QModelIndex file = files->index(directory().absoluteFilePath(text));
       if (file.isValid()) {
         list->selectionModel()->select(
@@ -125,6 +117,7 @@ class TextFileDialog : public QFileDialog {
       } else {
         list->selectionModel()->clearSelection();
       }
+      if (field->text() != text) field->setText(text);
     }
     if (QPushButton* button = AcceptButton()) button->setEnabled(true);
   }
@@ -197,9 +190,6 @@ class TextFileDialog : public QFileDialog {
   }
 
   QString typedPath_;
-  // Which of Qt's handlers of the name field FollowName stands in for.
-  bool followsSelection_ = false;
-  bool followsButton_ = false;
 };
 
 }  // namespace

@@ -147,7 +147,11 @@ void PickAndAccept(QFileDialog* dialog, const QString& folder, const QString& na
   QTRY_VERIFY((index = files->index(QDir(folder).filePath(name))).isValid() &&
               view->visualRect(index).isValid());
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-  QCOMPARE(view->selectionModel()->selectedRows().value(0), index);
+  QCOMPARE(view->selectionModel()->selectedRows(), QModelIndexList{index});
+  auto* edit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+  QVERIFY(edit);
+  QCOMPARE(edit->text(), name);
+  QVERIFY(AcceptButton(dialog)->isEnabled());
   QTest::mouseClick(AcceptButton(dialog), Qt::LeftButton);
 }
 
@@ -312,15 +316,18 @@ void FilesTest::openDialogTakesANameAsTyped_data() {
   QTest::newRow("quotes around a part") << u"\"да\".txt"_s << false;
   QTest::newRow("blanks around") << u" да .txt"_s << false;
   QTest::newRow("quotes, picked in the list") << u"он сказал \"да\".txt"_s << true;
+  QTest::newRow("a listed name in quotes") << u"он сказал \"да.txt\".txt"_s << false;
+  QTest::newRow("a listed name in quotes, picked") << u"он сказал \"да.txt\".txt"_s << true;
 }
 
-// Beside each file lies a decoy named after its quoted part: the file of the name is chosen,
-// loaded at "Далее", and nothing else.
+// Beside each file lies a decoy named after its quoted part (or "да"), listed too where that
+// part ends in .txt: the file of the name is chosen, loaded at "Далее", and nothing else.
 void FilesTest::openDialogTakesANameAsTyped() {
   QFETCH(QString, name);
   QFETCH(bool, picked);
   TempFolder folder;
-  folder.Write(u"да"_s, "decoy");
+  const QString quoted = name.section(u'"', 1, 1);
+  folder.Write(quoted.isEmpty() ? u"да"_s : quoted, "decoy");
   const QString path = folder.Write(name, "\xEF\xBB\xBF" + name.toUtf8());
   ToFileSource();
   bool seen = false;
