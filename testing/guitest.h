@@ -31,17 +31,43 @@ struct Offscreen {
 };
 
 // Opens the menu bar entry and clicks the item in its popup, or clicks the bar entry
-// itself when no item is given.
+// itself when no item is given. Where Qt closes the popup on such a click without triggering the
+// item (Qt 6.8 with QtTest's clicks), the menu is opened again and the item picked as the keyboard
+// picks it: Down until it is the current one, then Return.
 inline void ClickMenu(QMenuBar* bar, QAction* barItem, QAction* item = nullptr) {
   QVERIFY(bar && barItem);
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(barItem).center());
-  if (!item) return;
-  QMenu* menu = barItem->menu();
+  const auto open = [&]() -> QMenu* {
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(barItem).center());
+    QMenu* menu = barItem->menu();
+    if (!menu) return nullptr;
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); })) return nullptr;
+    return menu;
+  };
+  if (!item) {
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(barItem).center());
+    return;
+  }
+  QMenu* menu = open();
   QVERIFY(menu);
-  QTRY_VERIFY(menu->isVisible());
   QVERIFY(menu->actions().contains(item));
+  bool triggered = false;
+  const QMetaObject::Connection seen =
+      QObject::connect(item, &QAction::triggered, item, [&triggered] { triggered = true; });
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
   QTRY_VERIFY(!menu->isVisible());
+  if (!triggered) {
+    menu = open();
+    QVERIFY(menu);
+    for (qsizetype step = 0; menu->activeAction() != item && step <= menu->actions().size();
+         ++step) {
+      QTest::keyClick(menu, Qt::Key_Down);
+    }
+    QCOMPARE(menu->activeAction(), item);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(!menu->isVisible());
+  }
+  QObject::disconnect(seen);
+  QVERIFY(triggered);
 }
 
 // The same by the object names of the bar entry (a menu or an item) and of the item.

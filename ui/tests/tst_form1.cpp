@@ -713,6 +713,8 @@ void Form1Test::secondaryWindowsBelongToTheMainWindow() {
   for (QWidget* form :
        {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form3), static_cast<QWidget*>(Form4)}) {
     QCOMPARE(form->windowType(), Qt::Dialog);
+    // A window that did not open has no native window yet.
+    QVERIFY2(form->isVisible() && form->windowHandle(), qPrintable(form->objectName()));
     QCOMPARE(form->windowHandle()->transientParent(), Form1->windowHandle());
   }
 }
