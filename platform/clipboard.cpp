@@ -19,9 +19,9 @@ namespace {
 const QString kPlainText = QStringLiteral("text/plain");
 const QString kPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
 
-// The size of a text in UTF-8 as QString::toUtf8() writes it (a surrogate without its other
-// half becomes "?"), so that a piece of a text comes out as it would inside the whole. Runs
-// of ASCII are counted four characters at a time.
+// The size of a text in UTF-8, a surrogate without its other half written as U+FFFD, so
+// that a piece of a text comes out as it would inside the whole. Runs of ASCII are counted
+// four characters at a time.
 qsizetype Utf8Size(QStringView text) {
   qsizetype size = 0;
   const char16_t* const units = text.utf16();
@@ -43,7 +43,7 @@ qsizetype Utf8Size(QStringView text) {
       size += 4;
       ++i;
     } else {
-      size += QChar::isSurrogate(c) ? 1 : 3;
+      size += 3;
     }
   }
   return size;
@@ -74,23 +74,28 @@ void WriteUtf8(QStringView text, char* out) {
       put(0x80 | (u >> 12 & 0x3F));
       put(0x80 | (u >> 6 & 0x3F));
       put(0x80 | (u & 0x3F));
-    } else if (QChar::isSurrogate(c)) {
-      put('?');
     } else {
-      put(0xE0 | c >> 12);
-      put(0x80 | (c >> 6 & 0x3F));
-      put(0x80 | (c & 0x3F));
+      const char16_t unit = QChar::isSurrogate(c) ? char16_t{0xFFFD} : c;
+      put(0xE0 | unit >> 12);
+      put(0x80 | (unit >> 6 & 0x3F));
+      put(0x80 | (unit & 0x3F));
     }
   }
 }
 
+}  // namespace
+
 // A long text is counted and then written by several threads, each on a piece of its own,
 // into one array: the bytes are ready sooner, and never held twice.
-QByteArray ToUtf8(const QString& text) {
+QByteArray Utf8ForOthers(const QString& text) {
   constexpr qsizetype kLong = qsizetype{1} << 20;
   const auto threads =
       static_cast<qsizetype>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  if (text.size() < kLong || threads == 1) return text.toUtf8();
+  if (text.size() < kLong || threads == 1) {
+    QByteArray bytes(Utf8Size(text), Qt::Uninitialized);
+    WriteUtf8(text, bytes.data());
+    return bytes;
+  }
   std::vector<qsizetype> cuts(static_cast<std::size_t>(threads) + 1);
   for (qsizetype i = 1; i < threads; ++i) {
     qsizetype cut = text.size() / threads * i;
@@ -114,6 +119,8 @@ QByteArray ToUtf8(const QString& text) {
   return bytes;
 }
 
+namespace {
+
 struct Copy {
   QString text;
   QByteArray utf8;
@@ -125,7 +132,7 @@ class TextMimeData : public QMimeData {
   TextMimeData(const QString& text, QString (*prepare)(const QString&))
       : copy_(std::async(std::launch::async, [text, prepare] {
           Copy copy{prepare ? prepare(text) : text, {}};
-          copy.utf8 = ToUtf8(copy.text);
+          copy.utf8 = Utf8ForOthers(copy.text);
           return copy;
         })) {}
   // The future of std::async waits for its thread here.

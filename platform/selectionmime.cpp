@@ -1,5 +1,7 @@
 #include "selectionmime.h"
 
+#include "platform/clipboard.h"
+
 namespace tainor {
 
 SelectionMimeData::SelectionMimeData(const TextDocument& document, qsizetype from, qsizetype to)
@@ -23,7 +25,7 @@ QVariant SelectionMimeData::retrieveData(const QString& mimeType, QMetaType type
   if (!hasFormat(mimeType)) return QVariant();
   const_cast<SelectionMimeData*>(this)->keep();
   if (type.id() == QMetaType::QByteArray || mimeType.contains(u"charset")) {
-    return text_.toUtf8();
+    return Utf8ForOthers(text_);
   }
   return text_;
 }

@@ -106,6 +106,8 @@ void PlatformTest::copyServesTextAndBytes_data() {
   QTest::newRow("latin") << QStringLiteral("abc");
   QTest::newRow("cyrillic with line breaks") << QStringLiteral("Съешь\r\nещё\r\n");
   QTest::newRow("a pair outside the 16-bit range") << QStringLiteral("a\U0001F600b");
+  QTest::newRow("halves of pairs alone")
+      << QStringLiteral("a") + QChar(0xD800) + u'b' + QChar(0xDC00) + QChar(0xDBFF);
   QTest::newRow("long") << QString(3 * 1024 * 1024, QChar(u'ж'));
   // Long texts are made into bytes in pieces: every kind of character, pairs and halves on
   // every side of where a piece may end.
@@ -118,7 +120,8 @@ void PlatformTest::copyServesTextAndBytes_data() {
 }
 
 // The program's own paste takes the text back; another program (X11 asks for text/plain
-// as UTF-8) gets the bytes that Qt would have made, with LF line ends.
+// as UTF-8) gets the text's UTF-8 with LF line ends, a half of a pair alone as U+FFFD
+// (Qt's own conversion writes "?" for one, or from 6.10 leaves it out).
 void PlatformTest::copyServesTextAndBytes() {
   QFETCH(QString, text);
   tainor::TextBox box;
@@ -126,12 +129,20 @@ void PlatformTest::copyServesTextAndBytes() {
   box.selectAll();
   box.copy();
   const QString forOthers = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QString whole = forOthers;
+  for (qsizetype i = 0; i < whole.size(); ++i) {
+    if (whole[i].isHighSurrogate() && i + 1 < whole.size() && whole[i + 1].isLowSurrogate()) {
+      ++i;
+    } else if (whole[i].isSurrogate()) {
+      whole[i] = QChar(QChar::ReplacementCharacter);
+    }
+  }
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   QVERIFY(data);
   QVERIFY(data->hasText());
   QVERIFY(data->text() == forOthers);
-  QVERIFY(data->data(QStringLiteral("text/plain")) == forOthers.toUtf8());
-  QVERIFY(data->data(QStringLiteral("text/plain;charset=utf-8")) == forOthers.toUtf8());
+  QVERIFY(data->data(QStringLiteral("text/plain")) == whole.toUtf8());
+  QVERIFY(data->data(QStringLiteral("text/plain;charset=utf-8")) == whole.toUtf8());
   tainor::TextBox other;
   other.paste();
   QVERIFY(other.text() == text);

@@ -6,6 +6,7 @@
 // own paste takes the text itself, with no conversion.
 #pragma once
 
+#include <QByteArray>
 #include <QClipboard>
 #include <QString>
 
@@ -15,6 +16,11 @@ namespace tainor {
 // makes the text handed over from the one given (a text box writes its line breaks as
 // LF for other programs); it runs on the bytes' thread, so it must touch no widget. A
 // request for the copy that comes before it is done waits for the rest.
+// The text as UTF-8 for other programs. A surrogate without its other half, which UTF-8
+// cannot hold, becomes U+FFFD on every Qt (Qt's own conversion writes "?" or, from 6.10,
+// leaves it out).
+QByteArray Utf8ForOthers(const QString& text);
+
 void CopyText(const QString& text, QString (*prepare)(const QString&) = nullptr,
               QClipboard::Mode mode = QClipboard::Clipboard);
 
