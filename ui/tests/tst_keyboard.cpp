@@ -318,6 +318,9 @@ void KeyboardTest::windowsHaveTheirRoles() {
   QFETCH(int, role);
   QWidget* const forms[] = {Form1, Form2, Form3, Form4};
   QWidget* form = forms[window.back().digitValue() - 1];
+  // A screen reader meets a window once it is open; Qt 6.10 names one that never opened
+  // with nothing.
+  ShowAndActivate(form);
   QCOMPARE(int(Accessible(form)->role()), role);
   QCOMPARE(Accessible(form)->text(QAccessible::Name), form->windowTitle());
 }
