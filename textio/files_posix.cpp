@@ -7,7 +7,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/falloc.h>
+#include <linux/fs.h>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -69,38 +72,78 @@ std::pair<std::string, std::string> SplitFolder(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// The file a path stands for once its links are followed, as the system follows them: a
-// relative link against the folder it lies in, folders on the way through their own links.
-// A dangling link's target is the file to create. Fails with errno.
-bool FollowLinks(const std::string& path, bool exists, std::string& target) {
-  if (exists) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved != nullptr) {
-      target = resolved;
-      std::free(resolved);
-      return true;
-    }
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A descriptor closed at the end of its scope.
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
   }
-  std::string current = path;
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat status {};
-    if (::lstat(current.c_str(), &status) != 0) {
-      if (errno != ENOENT) return false;
-      target = current;
-      return true;
-    }
-    if (!S_ISLNK(status.st_mode)) {
-      target = current;
-      return true;
-    }
-    std::vector<char> link(PATH_MAX + 1);
-    const ssize_t length = ::readlink(current.c_str(), link.data(), link.size() - 1);
-    if (length < 0) return false;
-    const std::string next(link.data(), static_cast<std::size_t>(length));
-    current = next.starts_with('/') ? next : SplitFolder(current).first + "/" + next;
+  int release() { return std::exchange(fd, -1); }
+};
+
+// Where a save goes: the folder that holds the file, the file's name in it, and the file
+// itself where there is one, opened for writing. `shown` is the path reached, for people.
+struct Place {
+  Descriptor folder;  // O_PATH
+  std::string name;
+  Descriptor file;
+  std::string shown;
+};
+
+// Finds the place one name at a time, each lookup the kernel's own: the folders on the way
+// as the kernel follows them, and a link in the last place read from the folder it lies in
+// and its folder part opened from there (relative links against their own folder, chains;
+// a dangling link names the file to create). The file is opened without following a link,
+// so that nothing is taken by a name that is not the one looked at. 0, or the errno.
+int FindPlace(const std::string& path, Place& place) {
+  auto [folder, name] = SplitFolder(path);
+  place.folder.fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (place.folder.fd < 0) return errno;
+  place.name = std::move(name);
+  place.shown = path;
+  for (int links = 0;; ++links) {
+    if (place.name.empty() || place.name == "." || place.name == "..") return EISDIR;
+    place.file.fd = ::openat(place.folder.fd, place.name.c_str(),
+                             O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (place.file.fd >= 0 || errno == ENOENT) return 0;
+    if (errno != ELOOP || links == 40) return errno;
+    std::vector<char> text(PATH_MAX + 1);
+    const ssize_t length =
+        ::readlinkat(place.folder.fd, place.name.c_str(), text.data(), text.size() - 1);
+    if (length < 0) return errno == EINVAL ? ELOOP : errno;
+    const std::string link(text.data(), static_cast<std::size_t>(length));
+    auto [linkFolder, linkName] = SplitFolder(link);
+    const int next =
+        ::openat(place.folder.fd, linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0) return errno;
+    ::close(place.folder.fd);
+    place.folder.fd = next;
+    place.name = std::move(linkName);
+    place.shown = link.starts_with('/') ? link : SplitFolder(place.shown).first + "/" + link;
   }
-  errno = ELOOP;
-  return false;
+}
+
+// Why a file that may not be opened for writing (EPERM) is so, where an attribute says it.
+std::string WhyNotPermitted(int folder, const std::string& name) {
+  std::string reason = SystemText(EPERM);
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  int flags = 0;
+  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    if ((flags & FS_IMMUTABLE_FL) != 0)
+      reason = "The file is marked immutable (chattr +i)";
+    else if ((flags & FS_APPEND_FL) != 0)
+      reason = "The file is marked append-only (chattr +a)";
+  }
+  if (fd >= 0) ::close(fd);
+  return reason;
 }
 
 // ---- the files this process reads: their shared locks are no other program's
@@ -193,8 +236,9 @@ bool IsGatheredTextName(std::string_view name) {
   return true;
 }
 
-// Our new files in the folder that nobody holds locked and that were not written to in
-// the last seconds (a writer locks its file right after making it) are left by a crash.
+// Our new files in the folder, of our own user, that nobody holds locked and that were not
+// written to in the last seconds (a writer locks its file as it makes it) are left by a
+// crash. Another user's are that user's business, whatever their names.
 void RemoveStrays(int folder, bool (*ours)(std::string_view) = IsOurNewFileName) {
   const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
@@ -208,9 +252,12 @@ void RemoveStrays(int folder, bool (*ours)(std::string_view) = IsOurNewFileName)
     if (!ours(entry->d_name)) continue;
     const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_mtime + 2 < now &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    struct stat status {
+    }, named{};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+        status.st_mtime + 2 < now && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(named, status)) {
       ::unlinkat(folder, entry->d_name, 0);
     }
     ::close(fd);
@@ -430,39 +477,41 @@ SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path
   if (path_.empty() || path_.find('\0') != std::string::npos)
     Fail(FileError::Step::Create, SystemText(ENOENT));
   if (path_.back() == '/') Fail(FileError::Step::Create, SystemText(EISDIR));
-  // Open a former file as emptying it for writing would, to fail with the system's own
-  // reason (read-only, a folder, a name too long) and to hold the locks until the new
-  // file is in place. Nothing is changed by this open.
-  former_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (former_ < 0 && errno == ENXIO && options.straightThrough)  // a pipe nobody reads yet
-    former_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-  if (former_ < 0 && errno != ENOENT) Fail(FileError::Step::Create, SystemText(errno));
-  struct stat status {};
-  if (former_ >= 0) {
-    if (::fstat(former_, &status) != 0) Fail(FileError::Step::Create, SystemText(errno));
-    if (!S_ISREG(status.st_mode)) {
-      // Renaming over a device or a pipe would replace it, not write to it.
-      if (!options.straightThrough) Fail(FileError::Step::Create, std::string(kNotRegular));
-      ::fcntl(former_, F_SETFL, ::fcntl(former_, F_GETFL) & ~O_NONBLOCK);
-      fd_ = std::exchange(former_, -1);
-      straight_ = true;
-      target_ = path_;
-      return;
-    }
-    // The program may write the file it reads (a file replaced by its own cipher).
-    if (HeldByAnother(former_, true) && !ReadHere(status))
-      Fail(FileError::Step::Create, std::string(kInUse));
+  // What opening the path reaches, by the kernel's rules for links (fs.protected_symlinks
+  // among them); opened for nothing, so that it changes nothing and cannot block.
+  Descriptor reach(::open(path_.c_str(), O_PATH | O_CLOEXEC));
+  struct stat reached {};
+  if (reach.fd < 0 && errno != ENOENT) Fail(FileError::Step::Create, SystemText(errno));
+  if (reach.fd >= 0 && ::fstat(reach.fd, &reached) != 0)
+    Fail(FileError::Step::Create, SystemText(errno));
+  if (reach.fd >= 0 && S_ISDIR(reached.st_mode)) Fail(FileError::Step::Create, SystemText(EISDIR));
+  if (reach.fd >= 0 && !S_ISREG(reached.st_mode)) {
+    // Renaming over a device or a pipe would replace it, not write to it.
+    if (!options.straightThrough) Fail(FileError::Step::Create, std::string(kNotRegular));
+    OpenStraightThrough(reached);
+    return;
   }
-  if (!FollowLinks(path_, former_ >= 0, target_)) Fail(FileError::Step::Create, SystemText(errno));
-  auto [folder, name] = SplitFolder(target_);
-  name_ = std::move(name);
-  if (name_.empty() || name_ == "." || name_ == "..")
-    Fail(FileError::Step::Create, SystemText(EISDIR));
+  Place place;
+  if (const int error = FindPlace(path_, place); error != 0)
+    Fail(FileError::Step::Create,
+         error == EPERM ? WhyNotPermitted(place.folder.fd, place.name) : SystemText(error));
+  // Found by names another user may change meanwhile: it must be what the kernel reached.
+  struct stat status {};
+  if (place.file.fd >= 0 && ::fstat(place.file.fd, &status) != 0)
+    Fail(FileError::Step::Create, SystemText(errno));
+  if (place.file.fd >= 0 ? reach.fd < 0 || !SameFile(status, reached) : reach.fd >= 0)
+    Fail(FileError::Step::Create, std::string(kReplaced));
+  former_ = place.file.release();
+  // The program may write the file it reads (a file replaced by its own cipher).
+  if (former_ >= 0 && HeldByAnother(former_, true) && !ReadHere(status))
+    Fail(FileError::Step::Create, std::string(kInUse));
+  target_ = std::move(place.shown);
+  name_ = std::move(place.name);
   // Read access, so that the folder can be flushed; a folder that can only be searched
   // can still take the file.
-  folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  folder_ = ::openat(place.folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0 && errno == EACCES) {
-    folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    folder_ = place.folder.release();
     folderFlushable_ = false;
   }
   if (folder_ < 0) Fail(FileError::Step::Create, SystemText(errno));
@@ -475,6 +524,20 @@ SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path
   } else {
     OpenReplacement(&status);
   }
+}
+
+// A device, a pipe or a terminal, written as it is; it must be what the path reached.
+void SafeWriter::OpenStraightThrough(const struct stat& reached) {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0 && errno == ENXIO)  // a pipe nobody reads yet
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd_ < 0) Fail(FileError::Step::Create, SystemText(errno));
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) Fail(FileError::Step::Create, SystemText(errno));
+  if (!SameFile(status, reached)) Fail(FileError::Step::Create, std::string(kReplaced));
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  straight_ = true;
+  target_ = path_;
 }
 
 SafeWriter::~SafeWriter() { Abandon(); }
@@ -500,7 +563,6 @@ void SafeWriter::OpenReplacement(const struct stat* former) {
       if (fd_ >= 0) {
         temporary_ = candidate;
         slot_ = TakeSlot(folder_, temporary_);
-        ::flock(fd_, LOCK_EX | LOCK_NB);
         break;
       }
       if (errno != EEXIST) break;
@@ -514,6 +576,9 @@ void SafeWriter::OpenReplacement(const struct stat* former) {
     }
     Fail(FileError::Step::Create, SystemText(error));
   }
+  // Locked from its making until it has the target's name: another save's clean-up takes
+  // only the new files that nobody holds.
+  ::flock(fd_, LOCK_EX | LOCK_NB);
   if (former != nullptr && !CarryIdentity(former_, *former, fd_)) {
     CloseQuietly(fd_);
     if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
@@ -536,8 +601,14 @@ void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) 
     Fail(FileError::Step::Create, why + ", so the file must be written in place, and no copy of " +
                                       "its text can be kept" + where + ": " + SystemText(error));
   };
-  const int source = ::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int source =
+      ::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (source < 0) refuse(errno);  // the file may be written but not read
+  struct stat opened {};
+  if (::fstat(source, &opened) != 0 || !SameFile(opened, former)) {
+    ::close(source);
+    Fail(FileError::Step::Create, std::string(kReplaced));
+  }
   std::string cacheRefusal;
   cache_ = OpenCacheFolder(folder, cacheRefusal);
   if (cache_ < 0) {
@@ -628,33 +699,42 @@ void SafeWriter::CommitReplacement() {
     }
     if (temporary_.empty()) Fail(FileError::Step::Create, SystemText(EEXIST));
   }
-  // A folder that may be entered but not read cannot be flushed: then the whole file
-  // system is, through the new file.
-  int onTheFileSystem = -1;
-  if (!folderFlushable_ && (onTheFileSystem = ::dup(fd_)) < 0)
-    Fail(FileError::Step::Write, SystemText(errno));
+  // A second descriptor keeps the new file locked past the close below, until it has the
+  // target's name; the whole file system is flushed through it where the folder may be
+  // entered but not read (and so cannot be flushed).
+  Descriptor held(::dup(fd_));
+  if (held.fd < 0) Fail(FileError::Step::Write, SystemText(errno));
   // Some file systems report a failed write only at the close.
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) {
-    const int error = errno;
-    CloseQuietly(onTheFileSystem);
-    Fail(FileError::Step::Write, SystemText(error));
-  }
+  if (::close(std::exchange(fd_, -1)) != 0) Fail(FileError::Step::Write, SystemText(errno));
   // The last step can be refused too (a sticky folder keeps another user's file from
   // being replaced): then the former file stays and the user is told why.
-  if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
-    const int error = errno;
-    CloseQuietly(onTheFileSystem);
-    Fail(FileError::Step::Create, SystemText(error));
-  }
+  if (const int error = RenameIntoPlace(); error != 0)
+    Fail(FileError::Step::Create, error == EEXIST ? std::string(kReplaced) : SystemText(error));
   temporary_.clear();
   ReleaseSlot(slot_);
   // The rename itself on the disk: without this a power cut can bring the former file back.
-  const bool flushed = folderFlushable_ ? ::fsync(folder_) == 0 : ::syncfs(onTheFileSystem) == 0;
-  const int error = errno;
-  CloseQuietly(onTheFileSystem);
-  if (!flushed && error != EINVAL && error != EROFS)
-    Fail(FileError::Step::Write, SystemText(error));
+  const bool flushed = folderFlushable_ ? ::fsync(folder_) == 0 : ::syncfs(held.fd) == 0;
+  if (!flushed && errno != EINVAL && errno != EROFS)
+    Fail(FileError::Step::Write, SystemText(errno));
+}
+
+// The new file takes the name only while the name is still what was opened: the former
+// file, or no file. Another user who shares the folder may have put something else there
+// (EEXIST then); whatever it is stays as it is. 0, or the errno.
+int SafeWriter::RenameIntoPlace() {
+  struct stat now {
+  }, was{};
+  const bool named = ::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!named && errno != ENOENT) return errno;
+  if (former_ >= 0) {
+    if (!named || ::fstat(former_, &was) != 0 || !SameFile(now, was)) return EEXIST;
+    return ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) == 0 ? 0 : errno;
+  }
+  if (named) return EEXIST;
+  if (::renameat2(folder_, temporary_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;  // else the file system cannot
+  return ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) == 0 ? 0 : errno;
 }
 
 void SafeWriter::CommitInPlace() {

@@ -4,21 +4,27 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,6 +144,51 @@ std::string AsUser(const Account& user, const std::function<std::string()>& step
     result += " <copies left>";
   fs::remove_all(cache, ignored);
   return result;
+}
+
+// Runs the step in a traced child that stops as system call `number` first returns a result
+// that `stopHere` accepts, so that `meanwhile` happens at exactly that point of the step;
+// gives the step's outcome.
+std::string Interrupted(long number, const std::function<bool(long)>& stopHere,
+                        const std::function<void()>& meanwhile, const std::function<void()>& step) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "<no pipe>";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    ::raise(SIGSTOP);
+    const std::string result = Outcome(step);
+    [[maybe_unused]] const ssize_t put = ::write(channel[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  bool stopped = false;
+  std::uint64_t called = 0;
+  int signal = 0;
+  while (::ptrace(stopped ? PTRACE_CONT : PTRACE_SYSCALL, child, nullptr, signal) == 0 &&
+         ::waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+    signal = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
+    if (signal != 0) continue;
+    __ptrace_syscall_info info{};
+    ::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info);
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY) called = info.entry.nr;
+    if (info.op == PTRACE_SYSCALL_INFO_EXIT && called == static_cast<std::uint64_t>(number) &&
+        stopHere(info.exit.rval)) {
+      meanwhile();
+      stopped = true;
+    }
+  }
+  std::string result;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) result.append(buffer, got);
+  ::close(channel[0]);
+  ::waitpid(child, nullptr, 0);
+  return stopped ? result : "<never stopped>";
 }
 
 std::string Attribute(const std::string& path, const char* name) {
@@ -389,17 +440,211 @@ TEST(SafeWriter, WritesWhatLinksNameAndKeepsTheLinks) {
   EXPECT_TRUE(fs::is_symlink(folder.File("null.txt")));
 }
 
+// A file that its attributes keep from being written is refused with the attribute's name,
+// not with a bare "Operation not permitted", and stays as it was.
+TEST(SafeWriter, NamesTheAttributeThatForbidsTheWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set file attributes";
+  TempFolder folder;
+  for (const auto& [attribute, reason] : std::vector<std::pair<std::string, std::string>>{
+           {"+i", "The file is marked immutable (chattr +i)"},
+           {"+a", "The file is marked append-only (chattr +a)"}}) {
+    SCOPED_TRACE(attribute);
+    const std::string target = folder.File("kept" + attribute + ".txt");
+    WriteFile(target, "former");
+    if (std::system(("chattr " + attribute + " " + target + " 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "the temporary folder's file system takes no chattr " << attribute;
+    EXPECT_EQ(Outcome([&] { Save(target, "new"); }),
+              "Cannot create file \"" + target + "\". " + reason);
+    EXPECT_EQ(ReadFile(target), "former");
+    std::system(("chattr -" + attribute.substr(1) + " " + target).c_str());
+  }
+}
+
+// ---- another user sharing the folder
+
+// Another user's side of a race, in a forked child of that user: in the folder, `steer`
+// runs again and again until the helper goes.
+class AnotherUser {
+ public:
+  AnotherUser(uid_t uid, const std::string& folder, const std::function<void()>& setUp,
+              const std::function<void()>& steer) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::close(ready[0]);
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+          ::setresuid(uid, uid, uid) != 0 || ::chdir(folder.c_str()) != 0)
+        ::_exit(1);
+      ::umask(0);
+      setUp();
+      [[maybe_unused]] const ssize_t put = ::write(ready[1], "r", 1);
+      for (;;) steer();
+    }
+    ::close(ready[1]);
+    char byte;
+    started_ = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~AnotherUser() {
+    if (child_ > 0) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+  }
+  bool started() const { return started_; }
+
+ private:
+  pid_t child_ = -1;
+  bool started_ = false;
+};
+
+// In a sticky folder that all may write (/tmp), another user turns the name root saves into
+// a link to a file of root's alone, by exchanging its own file with such a link, or by a
+// link that comes and goes. The save goes to the file or fails; the file root alone may
+// read never becomes another's nor wider, and where the kernel refuses links of others
+// there (fs.protected_symlinks) its text stays too.
+TEST(SafeWriter, AnotherUserCannotSteerASave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to be two users";
+  const bool protectedLinks = ReadFile("/proc/sys/fs/protected_symlinks") == "1\n";
+  struct Case {
+    const char* name;
+    bool exchange;  // else a link that comes and goes
+  };
+  for (const Case& row : {Case{"exchanged with a link", true}, Case{"a link that blinks", false}}) {
+    SCOPED_TRACE(row.name);
+    TempFolder shared, roots;
+    ::chmod(shared.path().c_str(), 01777);
+    const std::string secret = roots.File("secret.txt");
+    WriteFile(secret, "root's alone");
+    ::chmod(secret.c_str(), 0600);
+    AnotherUser other(
+        2001, shared.path(),
+        [&] {
+          if (row.exchange) {
+            [[maybe_unused]] const int made = ::symlink(secret.c_str(), "link");
+          }
+        },
+        [&] {
+          if (row.exchange) {
+            if (::renameat2(AT_FDCWD, "out.txt", AT_FDCWD, "link", RENAME_EXCHANGE) != 0)
+              ::close(::open("out.txt", O_WRONLY | O_CREAT | O_EXCL, 0666));
+          } else {
+            [[maybe_unused]] const int made = ::symlink(secret.c_str(), "out.txt");
+            ::unlink("out.txt");
+          }
+        });
+    ASSERT_TRUE(other.started());
+    std::map<std::string, int> outcomes;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    while (std::chrono::steady_clock::now() < deadline) {
+      ++outcomes[Outcome([&] { Save(shared.File("out.txt"), "root's save"); })];
+      // A file of root's under the name ends the other's game (the folder is sticky): the
+      // next round starts afresh.
+      struct stat named {};
+      if (::lstat(shared.File("out.txt").c_str(), &named) == 0 && named.st_uid == 0)
+        ::unlink(shared.File("out.txt").c_str());
+    }
+    std::string seen;
+    for (const auto& [outcome, times] : outcomes)
+      seen += outcome + " x" + std::to_string(times) + "\n";
+    SCOPED_TRACE(seen);
+    const struct stat status = Status(secret);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    if (protectedLinks) {
+      EXPECT_EQ(ReadFile(secret), "root's alone");
+    }
+  }
+}
+
+// The same moves at the worst moments, by a tracer: right after the file was found, and
+// right before the new file takes its name. The save is refused and nothing is written.
+TEST(SafeWriter, NamesChangedDuringASaveRefuseIt) {
+  struct Case {
+    const char* name;
+    long call;
+    std::function<bool(long)> stopHere;
+    bool exchange;  // else a link where no file was
+  };
+  auto opened = [](long result) { return result >= 0; };
+  const std::vector<Case> cases = {
+      {"exchanged with a link once opened", SYS_openat, opened, true},
+      {"a link where no file was found", SYS_openat, [](long result) { return result == -ENOENT; },
+       false},
+      {"exchanged with a link before the rename", SYS_linkat, opened, true},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TempFolder shared, roots;
+    const std::string secret = roots.File("secret.txt");
+    WriteFile(secret, "root's alone");
+    ::chmod(secret.c_str(), 0600);
+    const std::string out = shared.File("out.txt"), link = shared.File("link");
+    if (row.exchange) {
+      WriteFile(out, "another's");
+      fs::create_symlink(secret, link);
+    }
+    const std::string outcome = Interrupted(
+        row.call, row.stopHere,
+        [&] {
+          if (row.exchange) {
+            ::renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+          } else {
+            fs::create_symlink(secret, out);
+          }
+        },
+        [&] { Save(out, "root's save"); });
+    EXPECT_EQ(outcome, "Cannot create file \"" + out + "\". " + std::string(kReplaced));
+    EXPECT_EQ(ReadFile(secret), "root's alone");
+    EXPECT_EQ(Status(secret).st_mode & 07777, 0600u);
+    EXPECT_EQ(roots.Names(), std::vector<std::string>{"secret.txt"});
+    EXPECT_EQ(shared.Names(), row.exchange ? (std::vector<std::string>{"link", "out.txt"})
+                                           : std::vector<std::string>{"out.txt"});
+    if (row.exchange) {
+      EXPECT_EQ(ReadFile(link), "another's");
+    }
+  }
+}
+
+// A save stopped right after its new file got a name, long enough for the file to look
+// stale, while another save into the same folder clears strays: the new file is locked
+// from its making until it has the target's name, so both saves keep their texts.
+TEST(SafeWriter, ASaveInProgressIsNoStray) {
+  TempFolder folder;
+  const std::string first = folder.File("first.txt"), second = folder.File("second.txt");
+  const std::string outcome = Interrupted(
+      SYS_linkat, [](long result) { return result == 0; },
+      [&] {
+        for (const std::string& name : folder.Names()) {
+          const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+          ::utimensat(AT_FDCWD, folder.File(name).c_str(), old, 0);
+        }
+        Save(second, "second");
+      },
+      [&] { Save(first, "first"); });
+  EXPECT_EQ(outcome, "ok");
+  EXPECT_EQ(ReadFile(first), "first");
+  EXPECT_EQ(ReadFile(second), "second");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"first.txt", "second.txt"}));
+}
+
 // ---- strays
 
 // A new file of ours that nobody holds locked is left by a crash: the next replacement in
-// its folder removes it. One a live writer holds, and other names, stay.
+// its folder removes it. One a live writer holds, another user's, and other names, stay.
 TEST(SafeWriter, RemovesStraysOfCrashes) {
   TempFolder folder;
   const std::vector<std::string> strays = {".tainor-abcd1234", ".tcli-Ab12Cd"};
-  const std::vector<std::string> kept = {".tainor-live0001", ".tainor-short", "notes.txt"};
+  const std::vector<std::string> kept = {".tainor-live0001", ".tainor-others01", ".tainor-short",
+                                         "notes.txt"};
   for (const std::string& name : strays) WriteFile(folder.File(name), "half");
   for (const std::string& name : kept) WriteFile(folder.File(name), "keep");
-  for (const std::string& name : {strays[0], strays[1], kept[0]}) {
+  // Another user's file of our naming is that user's (root alone can make one here).
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(folder.File(kept[1]).c_str(), 2001, 2001), 0);
+  }
+  for (const std::string& name : {strays[0], strays[1], kept[0], kept[1]}) {
     const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
     ::utimensat(AT_FDCWD, folder.File(name).c_str(), old, 0);
   }
@@ -416,8 +661,10 @@ TEST(SafeWriter, RemovesStraysOfCrashes) {
   Save(folder.File("result.txt"), "new");
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{".tainor-live0001", ".tainor-short",
-                                                      "notes.txt", "result.txt"}));
+  std::vector<std::string> left = {".tainor-live0001", ".tainor-others01", ".tainor-short",
+                                   "notes.txt", "result.txt"};
+  if (::geteuid() != 0) left.erase(left.begin() + 1);
+  EXPECT_EQ(folder.Names(), left);
 
   // Writing in place, the new text gathered by a crashed write goes too; a copy of a former
   // text stays (it may be all that is left of it).

@@ -47,6 +47,10 @@ std::string SystemText(int error);
 inline constexpr std::string_view kInUse = "The file is in use by another program";
 inline constexpr std::string_view kNotRegular = "Not a regular file";
 inline constexpr std::string_view kChangedWhileRead = "The file changed while it was read";
+// A name on the way to the file (the file's own, or a link's) was changed by another
+// program while the file was being saved; nothing was written.
+inline constexpr std::string_view kReplaced =
+    "The file or a link to it was replaced by another program while it was saved";
 
 // True when another program holds a lock that conflicts with reading (forWriting false)
 // or with writing. Takes the locks itself meanwhile (a BSD lock and an open-file record
@@ -96,13 +100,19 @@ class FileReader {
 //
 // The target is what the path names after its links are followed by the system (relative
 // links against their own folder, chains, a dangling link's target is created), so a link
-// stays a link. A former file must be a regular file, writable, and locked by nobody else;
-// its locks are held until Commit is done.
+// stays a link. It is found once, by the kernel, one name at a time from the folder's
+// descriptor, and must be what opening the path reaches (so the kernel's rules for links,
+// fs.protected_symlinks, hold); from then on the writer works from descriptors. A name on
+// the way that another program changes meanwhile, or the target's name changed before the
+// rename, refuses the save (kReplaced) with nothing written. A former file must be a
+// regular file, writable, and locked by nobody else; its locks are held until Commit is
+// done.
 //
 // Replacement: the text goes into a new file in the target's folder (anonymous while it is
-// written where the system allows, else under a name ".tainor-" and eight letters, locked),
-// which gets the former file's owner, group, rights, ACLs and extended attributes; Commit
-// flushes it, renames it over the target and flushes the folder before it returns.
+// written where the system allows, else under a name ".tainor-" and eight letters; locked
+// from its making until it has the target's name), which gets the former file's owner, group,
+// rights, ACLs and extended attributes; Commit flushes it, renames it over the target and flushes
+// the folder before it returns.
 //
 // In place: where the former file's identity cannot go to a new file (an owner that cannot
 // be given, a group that cannot, an attribute that cannot, hard links, a folder that takes
@@ -142,9 +152,11 @@ class SafeWriter {
  private:
   [[noreturn]] void Fail(FileError::Step step, const std::string& reason,
                          std::string keptCopy = {});
+  void OpenStraightThrough(const struct ::stat& reached);
   void OpenReplacement(const struct ::stat* former);
   void OpenInPlace(const struct ::stat& former, const std::string& why);
   void CommitReplacement();
+  int RenameIntoPlace();
   void CommitInPlace();
 
   std::string path_;             // as given, for messages
@@ -173,8 +185,9 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name);
 // process by the same signal. For a program that writes files and may be interrupted.
 void RemoveNewFilesOnSignals();
 
-// The prefix of our new files' names; a file so named that nobody holds locked is a stray
-// of a crash, removed by the next replacement in its folder.
+// The prefix of our new files' names; a file so named, of the same user, that nobody holds
+// locked and that is some seconds old is a stray of a crash, removed by the next
+// replacement in its folder.
 inline constexpr std::string_view kNewFilePrefix = ".tainor-";
 
 }  // namespace tainor::textio
