@@ -5,12 +5,19 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 
+#include <QEvent>
 #include <QFile>
+#include <QFocusFrame>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QWidget>
+#include <algorithm>
+
+#include "platform/textbox.h"
 
 namespace tainor {
 
@@ -38,6 +45,80 @@ void ApplyRed(QWidget* widget) {
   palette.setColor(QPalette::Inactive, QPalette::WindowText, Qt::red);
   widget->setPalette(palette);
 }
+
+// A text box's frame, drawn over the box on whole device pixels, and in the highlight's
+// colour while the box has the keyboard. Qt's own frame lies under the viewport and the
+// scroll bar, which at a fractional scale (1.25, 1.5) cover parts of it; and the style draws
+// no focus on a scroll area. A focus frame, so that a screen reader takes it for no control.
+class WholeFrame : public QFocusFrame {
+ public:
+  explicit WholeFrame(QAbstractScrollArea* box) : QFocusFrame(box), box_(box) {
+    box->installEventFilter(this);
+    setGeometry(box->rect());
+    raise();
+    show();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != box_) return false;
+    switch (event->type()) {
+      case QEvent::Resize:
+        setGeometry(box_->rect());
+        break;
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+      case QEvent::EnabledChange:
+      case QEvent::PaletteChange:
+        update();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    // In the device's own pixels: the outermost ones of the box, as thick as one pixel of
+    // the design at the screen's scale, rounded down.
+    const QTransform toDevice = painter.deviceTransform();
+    const QRectF area = toDevice.mapRect(QRectF(rect()));
+    painter.setWorldTransform(toDevice.inverted());
+    const int left = qRound(area.left());
+    const int top = qRound(area.top());
+    const int right = qRound(area.right());
+    const int bottom = qRound(area.bottom());
+    const int thick = std::max(1, static_cast<int>(devicePixelRatioF()));
+    const QPalette& pal = box_->palette();
+    const bool focused = box_->hasFocus();
+    // The style's frame colour, or its outline of a focused line edit.
+    QColor colour = pal.color(QPalette::Window).darker(140).lighter(108);
+    if (focused) {
+      colour = pal.color(QPalette::Highlight).darker(125);
+      if (colour.value() > 160) colour.setHsl(colour.hslHue(), colour.hslSaturation(), 160);
+    }
+    const auto ring = [&](int inset, const QColor& c) {
+      const int l = left + inset;
+      const int t = top + inset;
+      const int w = right - left - 2 * inset;
+      const int h = bottom - top - 2 * inset;
+      painter.fillRect(l, t, w, thick, c);
+      painter.fillRect(l, t + h - thick, w, thick, c);
+      painter.fillRect(l, t, thick, h, c);
+      painter.fillRect(l + w - thick, t, thick, h, c);
+    };
+    ring(0, colour);
+    if (focused) {
+      QColor inner = pal.color(QPalette::Highlight);
+      inner.setAlpha(110);
+      ring(thick, inner);
+    }
+  }
+
+ private:
+  QAbstractScrollArea* box_;
+};
 
 }  // namespace
 
@@ -106,6 +187,9 @@ void ApplyDesignedLook(QWidget* form) {
   // So is a list's popup.
   for (QComboBox* list : form->findChildren<QComboBox*>())
     list->view()->window()->setFont(list->font());
+  for (QAbstractScrollArea* box : form->findChildren<QAbstractScrollArea*>()) {
+    if (qobject_cast<TextBox*>(box) || qobject_cast<QPlainTextEdit*>(box)) new WholeFrame(box);
+  }
   // A picture box keeps its designed size; text labels fit their text.
   for (QLabel* label : form->findChildren<QLabel*>()) {
     if (label->pixmap().isNull()) label->adjustSize();

@@ -26,8 +26,9 @@ QFont WindowFont();
 // For the form and every widget inside it: the form's font is the window font, with every
 // property set, so that no desktop font setting reaches a control; the dynamic property
 // "fontPixelSize" (int) sets the pixel size of its font, "red" (bool) makes its text red (disabled
-// it stays greyed); popup menus take the form's font; then every label without a picture takes the
-// size of its text.
+// it stays greyed); popup menus take the form's font; text boxes
+// get a frame that stays whole at every scale and shows the focus; then every label without a
+// picture takes the size of its text.
 void ApplyDesignedLook(QWidget* form);
 
 // Sets a label's text and sizes the label to it; the controls it describes follow.

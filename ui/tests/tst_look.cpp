@@ -1,0 +1,137 @@
+// What the windows look like at the desktop's scale, read from the pixels of the real
+// widgets: text boxes keep a whole frame at every scale (run at 1, 1.25, 1.5 and 2 through
+// QT_SCALE_FACTOR) and show the keyboard's focus in it.
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <cmath>
+
+#include "application.h"
+#include "form1controls.h"
+#include "guitest.h"
+#include "platform/textbox.h"
+#include "unit1.h"
+#include "unit3.h"
+
+namespace {
+
+Form1Controls Ui1() { return Form1Controls(Form1); }
+
+// The processing panel with the keyed cipher, a key and a result: every box enabled.
+void ToProcessingPanel() {
+  guitest::ClickMenu(Ui1().MainMenu1, Ui1().N1->menuAction(), Ui1().N2);
+  guitest::ClickRadio(Ui1().RadioButton1);
+  guitest::Click(Ui1().Button1);
+  guitest::Type(Ui1().Memo1, QStringLiteral("abc"));
+  guitest::Pick(Ui1().ComboBox1, 2);
+  guitest::Type(Ui1().Edit1, QStringLiteral("7"));
+  guitest::Click(Ui1().Button6);
+}
+
+// A frame's pixel: clearly darker than the window and the box's white.
+bool FramePixel(QRgb pixel) { return qGray(pixel) < 0xd8; }
+// The focus frame's: the highlight's blue.
+bool FocusPixel(QRgb pixel) { return qBlue(pixel) > qRed(pixel) + 40; }
+
+// Along each edge of the box, the outermost pixel row or column at the window's scale,
+// or the one inside it: how many pixels of the edge's length are not of the frame.
+struct Gaps {
+  int top = 0, bottom = 0, left = 0, right = 0;
+  int total() const { return top + bottom + left + right; }
+};
+
+Gaps FrameGaps(const QImage& window, QWidget* box, bool (*frame)(QRgb)) {
+  const qreal scale = window.devicePixelRatio();
+  const QPoint at = box->mapTo(box->window(), QPoint(0, 0));
+  const QRectF area(at * scale, QSizeF(box->size()) * scale);
+  const int left = int(std::floor(area.left()));
+  const int top = int(std::floor(area.top()));
+  const int right = int(std::ceil(area.right())) - 1;
+  const int bottom = int(std::ceil(area.bottom())) - 1;
+  const auto on = [&](int x, int y, int dx, int dy) {
+    return frame(window.pixel(x, y)) || frame(window.pixel(x + dx, y + dy));
+  };
+  Gaps gaps;
+  const int corner = int(std::ceil(2 * scale));
+  for (int x = left + corner; x <= right - corner; ++x) {
+    gaps.top += !on(x, top, 0, 1);
+    gaps.bottom += !on(x, bottom, 0, -1);
+  }
+  for (int y = top + corner; y <= bottom - corner; ++y) {
+    gaps.left += !on(left, y, 1, 0);
+    gaps.right += !on(right, y, -1, 0);
+  }
+  return gaps;
+}
+
+QString Describe(const Gaps& g) {
+  return QStringLiteral("pixels off the frame: top %1, bottom %2, left %3, right %4")
+      .arg(g.top)
+      .arg(g.bottom)
+      .arg(g.left)
+      .arg(g.right);
+}
+
+QImage Grab(QWidget* window) {
+  QApplication::processEvents();
+  return window->grab().toImage();
+}
+
+}  // namespace
+
+class LookTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { tainor::SetUpApplication(*qApp); }
+  void cleanup() { tainor::DestroyForms(); }
+
+  void textBoxesKeepWholeFrames();
+  void focusShowsInTheFrame();
+};
+
+void LookTest::textBoxesKeepWholeFrames() {
+  tainor::CreateForms();
+  Form1->show();
+  QVERIFY(QTest::qWaitForWindowExposed(Form1));
+  ToProcessingPanel();
+  Ui1().Button5->setFocus();  // no box has the focus
+  const QImage window = Grab(Form1);
+  for (QWidget* box : {static_cast<QWidget*>(Ui1().Memo1), static_cast<QWidget*>(Ui1().Edit1),
+                       static_cast<QWidget*>(Ui1().memo2)}) {
+    const Gaps gaps = FrameGaps(window, box, FramePixel);
+    QVERIFY2(gaps.total() == 0,
+             qPrintable(box->objectName() + QStringLiteral(": ") + Describe(gaps)));
+  }
+  Form3->show();
+  QVERIFY(QTest::qWaitForWindowExposed(Form3));
+  auto* help = Form3->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+  const Gaps gaps = FrameGaps(Grab(Form3), help, FramePixel);
+  QVERIFY2(gaps.total() == 0, qPrintable(QStringLiteral("help text: ") + Describe(gaps)));
+}
+
+// The focused box's whole frame in the highlight's colour; the others' not.
+void LookTest::focusShowsInTheFrame() {
+  tainor::CreateForms();
+  Form1->show();
+  QVERIFY(QTest::qWaitForWindowExposed(Form1));
+  ToProcessingPanel();
+  for (tainor::TextBox* focused : {Ui1().Memo1, Ui1().Edit1, Ui1().memo2}) {
+    QApplication::setActiveWindow(Form1);
+    focused->setFocus(Qt::OtherFocusReason);
+    const QImage window = Grab(Form1);
+    for (tainor::TextBox* box : {Ui1().Memo1, Ui1().Edit1, Ui1().memo2}) {
+      const Gaps gaps = FrameGaps(window, box, FocusPixel);
+      if (box == focused) {
+        QVERIFY2(gaps.total() == 0,
+                 qPrintable(box->objectName() + QStringLiteral(": ") + Describe(gaps)));
+      } else {
+        QVERIFY2(gaps.total() > 0,
+                 qPrintable(box->objectName() + QStringLiteral(" looks focused")));
+      }
+    }
+  }
+}
+
+GUITEST_MAIN(LookTest)
+#include "tst_look.moc"
