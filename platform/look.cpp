@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/textbox.h"
 
@@ -41,8 +42,10 @@ void ApplyPixelSize(QWidget* widget) {
 void ApplyRed(QWidget* widget) {
   if (!widget->property("red").toBool()) return;
   QPalette palette = widget->palette();
-  palette.setColor(QPalette::Active, QPalette::WindowText, Qt::red);
-  palette.setColor(QPalette::Inactive, QPalette::WindowText, Qt::red);
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText,
+                     ReadableRed(palette.color(group, QPalette::Window)));
+  }
   widget->setPalette(palette);
 }
 
@@ -120,6 +123,15 @@ class WholeFrame : public QFocusFrame {
   QAbstractScrollArea* box_;
 };
 
+// WCAG's relative luminance and contrast ratio.
+double Luminance(const QColor& colour) {
+  const auto channel = [](double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+         0.0722 * channel(colour.blueF());
+}
+
 }  // namespace
 
 void RegisterDesignFonts(const QString& wineFontFolder) {
@@ -194,6 +206,25 @@ void ApplyDesignedLook(QWidget* form) {
   for (QLabel* label : form->findChildren<QLabel*>()) {
     if (label->pixmap().isNull()) label->adjustSize();
   }
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableRed(const QColor& window) {
+  const QColor designed(0xff, 0x00, 0x00);
+  // A light window keeps the designed red; on a dark one it is lightened towards white,
+  // one step of lightness at a time, until small text reads (4.5:1).
+  if (window.lightness() >= 128) return designed;
+  QColor red = designed;
+  for (int lightness = designed.lightness(); lightness <= 255; ++lightness) {
+    red = QColor::fromHsl(designed.hslHue(), designed.hslSaturation(), lightness);
+    if (ContrastRatio(red, window) >= 4.5) break;
+  }
+  return red;
 }
 
 void SetCaption(QLabel* label, const QString& text) {

@@ -1,7 +1,10 @@
-// What the windows look like at the desktop's scale, read from the pixels of the real
-// widgets: text boxes keep a whole frame at every scale (run at 1, 1.25, 1.5 and 2 through
-// QT_SCALE_FACTOR) and show the keyboard's focus in it.
+// What the windows look like at the desktop's scale and in its palette, read from the pixels
+// of the real widgets: text boxes keep a whole frame at every scale (run at 1, 1.25, 1.5 and
+// 2 through QT_SCALE_FACTOR) and show the keyboard's focus in it; red texts keep the designed
+// red on a light window and stand 4.5:1 against a dark one.
 #include <QApplication>
+#include <QLabel>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <cmath>
@@ -9,8 +12,10 @@
 #include "application.h"
 #include "form1controls.h"
 #include "guitest.h"
+#include "platform/look.h"
 #include "platform/textbox.h"
 #include "unit1.h"
+#include "unit2.h"
 #include "unit3.h"
 
 namespace {
@@ -77,17 +82,39 @@ QImage Grab(QWidget* window) {
   return window->grab().toImage();
 }
 
+// The pixel of the label's text that stands out most against its window.
+QRgb MostContrasting(QLabel* label, const QColor& window) {
+  const QImage image = label->grab().toImage();
+  QRgb best = window.rgb();
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (tainor::ContrastRatio(QColor(image.pixel(x, y)), window) >
+          tainor::ContrastRatio(QColor(best), window))
+        best = image.pixel(x, y);
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 class LookTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { tainor::SetUpApplication(*qApp); }
+  void initTestCase() {
+    palette_ = QApplication::palette();
+    tainor::SetUpApplication(*qApp);
+  }
   void cleanup() { tainor::DestroyForms(); }
 
   void textBoxesKeepWholeFrames();
   void focusShowsInTheFrame();
+  void redTextReads_data();
+  void redTextReads();
+
+ private:
+  QPalette palette_;
 };
 
 void LookTest::textBoxesKeepWholeFrames() {
@@ -131,6 +158,48 @@ void LookTest::focusShowsInTheFrame() {
       }
     }
   }
+}
+
+void LookTest::redTextReads_data() {
+  QTest::addColumn<QColor>("window");
+  QTest::addColumn<QString>("label");  // Form1's "Шифр:" or the about window's "Разработка:"
+  for (const QColor& colour : {QColor(0xef, 0xef, 0xef), QColor(0x42, 0x42, 0x45)}) {
+    for (const char* label : {"Label17", "Label1"}) {
+      QTest::newRow(qPrintable(colour.name() + u' ' + QString::fromLatin1(label)))
+          << colour << QString::fromLatin1(label);
+    }
+  }
+}
+
+// The colours drawn: on a light window the designed red (#FF0000), on a dark one a red
+// that stands 4.5:1 against it.
+void LookTest::redTextReads() {
+  QFETCH(QColor, window);
+  QFETCH(QString, label);
+  QPalette palette = palette_;
+  for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::Window, window);
+    palette.setColor(group, QPalette::Button, window);
+  }
+  QApplication::setPalette(palette);
+  tainor::CreateForms();
+  QWidget* form = label == u"Label1" ? static_cast<QWidget*>(Form2) : Form1;
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  auto* text = form->findChild<QLabel*>(label);
+  const QColor drawn(MostContrasting(text, window));
+  QVERIFY2(drawn.red() > drawn.green() + 60, qPrintable(drawn.name()));
+  if (window.lightness() >= 128) {
+    // The glyphs' edges are blended with the window: their fullest pixel is the red itself.
+    QVERIFY2(drawn.red() >= 0xf8 && drawn.green() <= 0x10 && drawn.blue() <= 0x10,
+             qPrintable(drawn.name()));
+  } else {
+    QVERIFY2(tainor::ContrastRatio(drawn, window) >= 4.5,
+             qPrintable(QStringLiteral("%1 on %2: %3:1")
+                            .arg(drawn.name(), window.name())
+                            .arg(tainor::ContrastRatio(drawn, window), 0, 'f', 2)));
+  }
+  QApplication::setPalette(palette_);
 }
 
 GUITEST_MAIN(LookTest)
