@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -144,6 +146,26 @@ std::string WhyNotPermitted(int folder, const std::string& name) {
   }
   if (fd >= 0) ::close(fd);
   return reason;
+}
+
+// Files that the kernel makes as they are read (/proc, /sys and their kin): their size says
+// nothing of their text (0, or a page), so they are read to their end as cat reads them.
+bool MadeAsRead(int fd, const struct stat& status) {
+  if (status.st_size == 0) return true;
+  struct statfs system {};
+  if (::fstatfs(fd, &system) != 0) return false;
+  switch (system.f_type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // ---- the files this process reads: their shared locks are no other program's
@@ -398,7 +420,8 @@ FileReader::FileReader(const std::string& path, Options options) : path_(path) {
     if (HeldByAnother(fd_, false)) Fail(std::string(kInUse));
     NoteReading(status, true);
     noted_ = true;
-    size_ = static_cast<std::uint64_t>(status.st_size);
+    madeAsRead_ = MadeAsRead(fd_, status);
+    size_ = madeAsRead_ ? 0 : static_cast<std::uint64_t>(status.st_size);
     mtimeSeconds_ = status.st_mtim.tv_sec;
     mtimeNanoseconds_ = status.st_mtim.tv_nsec;
   } else if (options.nonBlocking) {
@@ -427,6 +450,7 @@ FileReader::FileReader(FileReader&& other) noexcept
       owned_(std::exchange(other.owned_, false)),
       noted_(std::exchange(other.noted_, false)),
       regular_(other.regular_),
+      madeAsRead_(other.madeAsRead_),
       size_(other.size_),
       read_(other.read_),
       mtimeSeconds_(other.mtimeSeconds_),
@@ -450,7 +474,7 @@ std::size_t FileReader::Read(char* buffer, std::size_t n) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw FileError(FileError::Step::Read, path_, SystemText(errno));
     read_ += static_cast<std::uint64_t>(got);
-    if (regular_ && (read_ > size_ || (got == 0 && n > 0))) {
+    if (regular_ && !madeAsRead_ && (read_ > size_ || (got == 0 && n > 0))) {
       struct stat status {};
       if (::fstat(fd_, &status) != 0) Fail(SystemText(errno));
       if (read_ != size_ || static_cast<std::uint64_t>(status.st_size) < size_ ||

@@ -241,6 +241,22 @@ TEST(FileReader, RefusesAFileChangedWhileItIsRead) {
   EXPECT_EQ(total, 100000u);
 }
 
+// The kernel's files have a size of 0 (/proc) or of a page (/sys) whatever they hold: they
+// are read to their end, as cat reads them, in pieces of any size.
+TEST(FileReader, ReadsTheKernelsFilesToTheirEnd) {
+  for (const char* path :
+       {"/proc/version", "/proc/sys/kernel/ostype", "/sys/devices/system/cpu/online"}) {
+    SCOPED_TRACE(path);
+    if (!fs::exists(path)) continue;  // no /sys in some containers
+    std::string text;
+    FileReader reader(path);
+    char piece[7];
+    while (const std::size_t got = reader.Read(piece, sizeof piece)) text.append(piece, got);
+    EXPECT_EQ(text, ReadFile(path));
+    EXPECT_FALSE(text.empty());
+  }
+}
+
 // ---- replacement
 
 TEST(SafeWriter, WritesInPiecesAndLeavesNothingBeside) {

@@ -59,7 +59,9 @@ bool HeldByAnother(int fd, bool forWriting);
 
 // A file open for reading, under a shared lock. Read gives its bytes in pieces; at the end
 // of a regular file it checks that the size and the modification time are still those of
-// the opening, so that a file truncated or rewritten meanwhile is refused, not taken.
+// the opening, so that a file truncated or rewritten meanwhile is refused, not taken. The
+// kernel's files (size 0, /proc, /sys), whose size says nothing of their text, are read to
+// their end as cat reads them, with a size of 0.
 class FileReader {
  public:
   struct Options {
@@ -76,7 +78,8 @@ class FileReader {
   ~FileReader();
 
   bool regular() const noexcept { return regular_; }
-  std::uint64_t size() const noexcept { return size_; }  // at the opening; 0 unless regular
+  // At the opening; 0 unless regular, and for the kernel's files.
+  std::uint64_t size() const noexcept { return size_; }
   // Up to n bytes; 0 at the end. Throws FileError(Read) with the system's reason, or
   // kChangedWhileRead.
   std::size_t Read(char* buffer, std::size_t n);
@@ -92,6 +95,7 @@ class FileReader {
   bool owned_ = false;
   bool noted_ = false;  // among the files this process reads
   bool regular_ = false;
+  bool madeAsRead_ = false;  // a file of the kernel's (/proc, /sys): no change check
   std::uint64_t size_ = 0, read_ = 0;
   std::int64_t mtimeSeconds_ = 0, mtimeNanoseconds_ = 0;
 };
