@@ -14,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -363,6 +364,21 @@ bool CarryIdentity(int former, const struct stat& status, int fd) {
   if (now.st_uid != status.st_uid) mode &= ~mode_t{S_ISUID};
   if (now.st_gid != status.st_gid) mode &= ~mode_t{S_ISGID};
   return ::fchmod(fd, mode) == 0 || (now.st_mode & 07777) == mode;
+}
+
+// Where room cannot be reserved ahead (no fallocate: exFAT through FUSE, ext2), the free
+// room is checked instead, before the first byte: the blocks the new text needs beyond the
+// file's own. A file system that tells nothing of its room is taken at its word.
+bool RoomFor(int fd, std::uint64_t size) {
+  struct statvfs room {};
+  struct stat status {};
+  if (::fstatvfs(fd, &room) != 0 || ::fstat(fd, &status) != 0) return true;
+  const std::uint64_t block = room.f_frsize != 0 ? room.f_frsize : room.f_bsize;
+  if (block == 0) return true;
+  const std::uint64_t needed = (size + block - 1) / block * block;
+  const std::uint64_t held = static_cast<std::uint64_t>(status.st_blocks) * 512;
+  const std::uint64_t free = (::geteuid() == 0 ? room.f_bfree : room.f_bavail) * block;
+  return needed <= held || needed - held <= free;
 }
 
 // ---- the user's own folder for copies
@@ -768,12 +784,16 @@ void SafeWriter::CommitInPlace() {
   // Room for the new text first: a full disk is found before the file is touched. The size
   // stays (a failed reservation may have taken some blocks, never the text's length).
   if (written_ > 0 &&
-      ::fallocate(former_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(written_)) != 0 &&
-      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+      ::fallocate(former_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(written_)) != 0) {
     const int error = errno;
-    struct stat status {};
-    if (::fstat(former_, &status) == 0) ::ftruncate(former_, status.st_size);  // frees them
-    Fail(FileError::Step::Write, SystemText(error));
+    const bool unsupported = error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+    if (unsupported && !RoomFor(former_, written_))
+      Fail(FileError::Step::Write, SystemText(ENOSPC));
+    if (!unsupported) {
+      struct stat status {};
+      if (::fstat(former_, &status) == 0) ::ftruncate(former_, status.st_size);  // frees them
+      Fail(FileError::Step::Write, SystemText(error));
+    }
   }
   std::vector<char> buffer(1 << 16);
   std::uint64_t at = 0;

@@ -849,27 +849,47 @@ TEST(SafeWriter, InPlaceOnAFullDiskKeepsTheFormerText) {
   EXPECT_EQ(cache.Names("tainor"), std::vector<std::string>{});
 }
 
-// Where no room can be reserved ahead, a disk that fills up midway leaves the file half
-// written: the message says where the former text is, and the copy holds all of it.
-TEST(SafeWriter, InPlaceFailingMidwayNamesTheCopy) {
-  LoopMount disk("ext2");
-  if (!disk.skip().empty()) GTEST_SKIP() << disk.skip();
-  TempFolder cache;
-  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
-  const std::string target = disk.path() + "/text.txt";
-  const std::string former(9000, 'f');
-  WriteFile(target, former);
-  ASSERT_EQ(::link(target.c_str(), (disk.path() + "/second.txt").c_str()), 0);
-  LoopMount::Run("dd if=/dev/zero of=" + disk.path() + "/filler bs=64k");
-  const std::string outcome = Outcome([&] { Save(target, std::string(1200000, 'n')); });
-  ::unsetenv("XDG_CACHE_HOME");
-  const std::vector<std::string> copies = cache.Names("tainor");
-  ASSERT_EQ(copies.size(), 1u) << outcome;
-  const std::string copy = cache.File("tainor/" + copies[0]);
-  EXPECT_EQ(outcome, "Stream write error \"" + target +
-                         "\". No space left on device. The former text is kept in \"" + copy +
-                         "\"");
-  EXPECT_TRUE(ReadFile(copy) == former);
+// Where no room can be reserved ahead (ext2 here, exFAT through FUSE as Linux reads many
+// USB sticks), the free room is checked before the first byte: a text that does not fit is
+// refused with the file untouched. A disk filled by another program after that check
+// leaves the file half written: the message says where the former text is, and the copy
+// holds all of it.
+TEST(SafeWriter, InPlaceWithoutReservedRoomChecksTheRoom) {
+  for (const bool filledAfterTheCheck : {false, true}) {
+    SCOPED_TRACE(filledAfterTheCheck ? "filled after the check" : "full before");
+    LoopMount disk("ext2");
+    if (!disk.skip().empty()) GTEST_SKIP() << disk.skip();
+    TempFolder cache;
+    ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    const std::string target = disk.path() + "/text.txt";
+    const std::string former(9000, 'f');
+    WriteFile(target, former);
+    ASSERT_EQ(::link(target.c_str(), (disk.path() + "/second.txt").c_str()), 0);
+    auto fill = [&] { LoopMount::Run("dd if=/dev/zero of=" + disk.path() + "/filler bs=64k"); };
+    auto save = [&] { Save(target, std::string(1200000, 'n')); };
+    std::string outcome;
+    if (filledAfterTheCheck) {
+      outcome = Interrupted(
+          SYS_fstatfs, [](long result) { return result == 0; }, fill, save);
+    } else {
+      fill();
+      outcome = Outcome(save);
+    }
+    ::unsetenv("XDG_CACHE_HOME");
+    const std::vector<std::string> copies = cache.Names("tainor");
+    if (!filledAfterTheCheck) {
+      EXPECT_EQ(outcome, "Stream write error \"" + target + "\". No space left on device");
+      EXPECT_TRUE(ReadFile(target) == former) << ReadFile(target).size() << " bytes";
+      EXPECT_EQ(copies, std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(copies.size(), 1u) << outcome;
+    const std::string copy = cache.File("tainor/" + copies[0]);
+    EXPECT_EQ(outcome, "Stream write error \"" + target +
+                           "\". No space left on device. The former text is kept in \"" + copy +
+                           "\"");
+    EXPECT_TRUE(ReadFile(copy) == former);
+  }
 }
 
 }  // namespace
