@@ -21,11 +21,16 @@ QString ToQString(const std::u16string& text) {
 QString LegacyCodePageName() { return QString::fromStdString(textio::LegacyCodePageName()); }
 
 std::optional<QString> DecodeText(const QByteArray& bytes) {
-  textio::TextDecoder decoder(textio::InputEncoding::Legacy, "text");
+  textio::TextDecoder decoder(textio::InputEncoding::Utf8OrLegacy, "text");
   std::u16string text;
   try {
     decoder.Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), text);
-    decoder.Finish(text);
+    decoder.FellBack();  // nothing before: the text is in the code page already
+    const std::size_t fed = text.size();
+    decoder.Finish(text);  // a sequence cut off by the end
+    if (decoder.FellBack()) {
+      text = decoder.ReadAgain(std::u16string_view(text).substr(0, fed)) + text.substr(fed);
+    }
   } catch (const textio::MalformedText&) {
     return std::nullopt;
   }

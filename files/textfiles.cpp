@@ -80,7 +80,9 @@ auto Exporting(const QString& path, Step step) {
 
 struct TextFileLoad::State {
   State(const QString& shown, textio::FileReader opened, const std::string& name)
-      : path(shown), reader(std::move(opened)), decoder(textio::InputEncoding::Legacy, name) {}
+      : path(shown),
+        reader(std::move(opened)),
+        decoder(textio::InputEncoding::Utf8OrLegacy, name) {}
   QString path;
   textio::FileReader reader;
   textio::TextDecoder decoder;
@@ -91,7 +93,17 @@ struct TextFileLoad::State {
   qint64 read = 0;
   bool finished = false;
 
+  // After each call of the decoder: where it found that the file is not UTF-8 after all,
+  // the text so far is read again in the code page (this call's is already).
   void Append() {
+    if (decoder.FellBack()) {
+      const std::u16string again = decoder.ReadAgain(
+          {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())});
+      if (static_cast<qsizetype>(again.size()) > kMemoCapacity) ThrowTooLong();
+      text.resize(0);
+      text.append(reinterpret_cast<const QChar*>(again.data()),
+                  static_cast<qsizetype>(again.size()));
+    }
     if (text.size() + static_cast<qsizetype>(normalized.size()) > kMemoCapacity) ThrowTooLong();
     text.append(reinterpret_cast<const QChar*>(normalized.data()),
                 static_cast<qsizetype>(normalized.size()));
@@ -110,7 +122,7 @@ TextFileLoad::TextFileLoad(const QString& path) {
     // Too long whatever it holds: refused before anything is decoded.
     const std::uint64_t size = reader.size();
     const std::string head = reader.Peek(3);
-    if (textio::FewestCharacters(textio::InputEncoding::Legacy, head, size) >
+    if (textio::FewestCharacters(textio::InputEncoding::Utf8OrLegacy, head, size) >
         static_cast<std::uint64_t>(kMemoCapacity))
       ThrowTooLong();
     state_ = std::make_unique<State>(path, std::move(reader), name);
@@ -158,23 +170,36 @@ qint64 TextFileLoad::FileSize() const { return static_cast<qint64>(state_->reade
 
 QString TextFileLoad::TakeText() { return std::move(state_->text); }
 
+namespace {
+
+// The code page where it has every character of the text, else UTF-8 with its mark.
+textio::TextEncoder ExportEncoder(QStringView text) {
+  const bool legacy = textio::CodePage::Named(textio::LegacyCodePageName())
+                          .Represents({reinterpret_cast<const char16_t*>(text.utf16()),
+                                       static_cast<std::size_t>(text.size())});
+  return legacy ? textio::TextEncoder(textio::OutputEncoding::Legacy, false)
+                : textio::TextEncoder(textio::OutputEncoding::Utf8, true);
+}
+
+}  // namespace
+
 struct TextFileExport::State {
-  State(const QString& shown, const std::string& name)
-      : path(shown), writer(name), encoder(textio::OutputEncoding::Legacy, false) {}
+  State(const QString& shown, const std::string& name, QStringView text)
+      : path(shown), writer(name), encoder(ExportEncoder(text)) {}
   QString path;
   textio::SafeWriter writer;
   textio::TextEncoder encoder;
   std::string bytes;
 };
 
-TextFileExport::TextFileExport(const QString& path) {
+TextFileExport::TextFileExport(const QString& path, QStringView text) {
   Exporting(path, [&] {
     const std::optional<QByteArray> native = NativeName(path);
     if (!native) {
       ThrowCreateError(path, path.isEmpty() || path.contains(QChar(0)) ? SystemText(ENOENT)
                                                                        : UnrepresentableNameText());
     }
-    state_ = std::make_unique<State>(path, native->toStdString());
+    state_ = std::make_unique<State>(path, native->toStdString(), text);
   });
 }
 
@@ -216,7 +241,7 @@ QString LoadTextFile(const QString& path) {
 }
 
 void ExportTextFile(const QString& path, const QString& text) {
-  TextFileExport file(path);
+  TextFileExport file(path, text);
   file.Write(text);
   file.Commit();
 }

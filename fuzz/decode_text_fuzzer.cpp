@@ -4,8 +4,9 @@
 //  - decoding fails only after a UTF-8 mark whose remaining bytes are not valid UTF-8, as
 //    a strict UTF-8 reader written here says; valid UTF-8 and both UTF-16 forms give
 //    exactly the characters a plain decoding written here gives;
-//  - without a mark every byte is one character, and decoding the code page's encoding of
-//    that text gives the same text (and the same bytes, where no byte was undefined);
+//  - without a mark, bytes that are valid UTF-8 as a whole give its characters; any others
+//    are the code page, every byte one character, and the code page's encoding of that text
+//    gives the same bytes where no byte was undefined;
 //  - the decoder fed in three pieces (cut where the input's last byte says) gives the same
 //    text, and fails on malformed UTF-8 at the offset of the first bad sequence, as it does
 //    in the companion's reading by mark or as UTF-8 without one;
@@ -98,7 +99,6 @@ void CheckCodePage(const std::optional<QString>& decoded, const QByteArray& byte
   FUZZ_CHECK(decoded->size() == bytes.size());
   const QByteArray encoded = EncodeLegacy(*decoded);
   FUZZ_CHECK(encoded.size() == bytes.size());
-  FUZZ_CHECK(DecodeText(encoded) == decoded);
   if (!decoded->contains(QChar::ReplacementCharacter)) FUZZ_CHECK(encoded == bytes);
 }
 
@@ -137,12 +137,23 @@ Streamed DecodeInPieces(textio::InputEncoding encoding, const QByteArray& bytes,
   const std::size_t first = std::min(cut, all.size());
   const std::size_t second = std::min(first + cut / 2 + 1, all.size());
   textio::TextDecoder decoder(encoding, "fuzz");
-  std::u16string text;
+  std::u16string text, piece;
+  // As the window takes each piece: where the decoder found the input not to be UTF-8, the
+  // text before is read again.
+  auto take = [&] {
+    if (decoder.FellBack()) text = decoder.ReadAgain(text);
+    text += piece;
+    piece.clear();
+  };
   try {
-    decoder.Feed(all.substr(0, first), text);
-    decoder.Feed(all.substr(first, second - first), text);
-    decoder.Feed(all.substr(second), text);
-    decoder.Finish(text);
+    decoder.Feed(all.substr(0, first), piece);
+    take();
+    decoder.Feed(all.substr(first, second - first), piece);
+    take();
+    decoder.Feed(all.substr(second), piece);
+    take();
+    decoder.Finish(piece);
+    take();
   } catch (const textio::MalformedText& error) {
     return {std::nullopt, error.offset()};
   }
@@ -193,6 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<QString> expected = ReferenceUtf8(raw + 3, total - 3);
     FUZZ_CHECK(decoded.has_value() == expected.has_value());
     if (expected) FUZZ_CHECK(*decoded == *expected);
+  } else if (const std::optional<QString> utf8 = ReferenceUtf8(raw, total)) {
+    FUZZ_CHECK(decoded == utf8);
   } else {
     CheckCodePage(decoded, bytes);
   }
@@ -200,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The same decoder fed in pieces, by mark as the window reads.
   const std::size_t cut = size > 1 ? data[size - 1] % (total + 1) : 0;
-  const Streamed byMark = DecodeInPieces(textio::InputEncoding::Legacy, bytes, cut);
+  const Streamed byMark = DecodeInPieces(textio::InputEncoding::Utf8OrLegacy, bytes, cut);
   FUZZ_CHECK(byMark.text.has_value() == decoded.has_value());
   if (decoded) {
     FUZZ_CHECK(AsQString(*byMark.text) == *decoded);

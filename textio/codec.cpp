@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -515,7 +516,7 @@ TAINOR_TEXTIO_AVX512 std::size_t EncodeThreeByteForms(const char16_t* text, std:
 
 void LimitCodecInstructions(CodecInstructions instructions) { g_instructions = instructions; }
 
-CodePage::CodePage(const std::string& name) : fromUnicode_(0x10000, -1) {
+CodePage::CodePage(const std::string& name) : name_(name), fromUnicode_(0x10000, -1) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name.c_str(), &status));
   if (U_FAILURE(status) || !converter) throw Exception("Unknown code page " + name);
@@ -533,6 +534,37 @@ CodePage::CodePage(const std::string& name) : fromUnicode_(0x10000, -1) {
       fromUnicode_[unit] = static_cast<std::int16_t>(b);
     }
   }
+  letterRange_ = true;
+  for (char16_t c = 0; c < 0x80; ++c) letterRange_ = letterRange_ && fromUnicode_[c] >= 0;
+  for (char16_t c = 0x410; c < 0x450; ++c) letterRange_ = letterRange_ && fromUnicode_[c] >= 0;
+}
+
+bool CodePage::Represents(std::u16string_view text) const {
+  const std::size_t m = text.size();
+  const char16_t* p = text.data();
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Eight characters a step while they are ASCII or the basic Cyrillic letters (U+0410 to
+  // U+044F), which every code page this stands for has; a step with anything else is
+  // looked up.
+  const __m128i zero = _mm_setzero_si128();
+  for (; letterRange_ && k + 8 <= m; k += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i ascii =
+        _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
+    const __m128i letters =
+        _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(v, _mm_set1_epi16(0x410)),
+                                      _mm_set1_epi16(static_cast<short>(0xFFC0))),
+                        zero);
+    if (_mm_movemask_epi8(_mm_or_si128(ascii, letters)) == 0xFFFF) continue;
+    bool all = true;
+    for (std::size_t i = k; i < k + 8; ++i) all &= fromUnicode_[p[i]] >= 0;
+    if (!all) return false;
+  }
+#endif
+  bool all = true;
+  for (; k < m; ++k) all &= fromUnicode_[p[k]] >= 0;
+  return all;
 }
 
 const CodePage& CodePage::Named(const std::string& name) {
@@ -562,7 +594,8 @@ void TextDecoder::BadUtf8(std::uint64_t offset) const { throw MalformedText(name
 
 std::uint64_t FewestCharacters(InputEncoding encoding, std::string_view head, std::uint64_t size) {
   auto starts = [&](std::string_view mark) { return head.substr(0, mark.size()) == mark; };
-  const bool byMark = encoding == InputEncoding::Auto || encoding == InputEncoding::Legacy;
+  const bool byMark = encoding == InputEncoding::Auto || encoding == InputEncoding::Legacy ||
+                      encoding == InputEncoding::Utf8OrLegacy;
   if ((byMark || encoding == InputEncoding::Utf16LE) && starts("\xFF\xFE")) return (size - 1) / 2;
   if ((byMark || encoding == InputEncoding::Utf16BE) && starts("\xFE\xFF")) return (size - 1) / 2;
   if ((byMark || encoding == InputEncoding::Utf8) && starts("\xEF\xBB\xBF")) return (size - 1) / 3;
@@ -574,6 +607,7 @@ std::uint64_t FewestCharacters(InputEncoding encoding, std::string_view head, st
     case InputEncoding::Utf16BE:
       return (size + 1) / 2;
     case InputEncoding::Auto:
+    case InputEncoding::Utf8OrLegacy:
     case InputEncoding::Utf8:
       break;
   }
@@ -585,7 +619,8 @@ std::uint64_t FewestCharacters(InputEncoding encoding, std::string_view head, st
 void TextDecoder::Start(std::string_view first, std::u16string& out) {
   auto starts = [&](std::string_view mark) { return first.substr(0, mark.size()) == mark; };
   std::size_t skip = 0;
-  const bool byMark = encoding_ == InputEncoding::Auto || encoding_ == InputEncoding::Legacy;
+  const bool byMark = encoding_ == InputEncoding::Auto || encoding_ == InputEncoding::Legacy ||
+                      encoding_ == InputEncoding::Utf8OrLegacy;
   if ((byMark || encoding_ == InputEncoding::Utf16LE) && starts("\xFF\xFE")) {
     mode_ = Mode::Utf16LE, skip = 2;
   } else if ((byMark || encoding_ == InputEncoding::Utf16BE) && starts("\xFE\xFF")) {
@@ -606,6 +641,9 @@ void TextDecoder::Start(std::string_view first, std::u16string& out) {
         break;
       case InputEncoding::Legacy:
         mode_ = Mode::Table, table_ = &CodePage::Named(LegacyCodePageName());
+        break;
+      case InputEncoding::Utf8OrLegacy:
+        mode_ = Mode::Guess, table_ = &CodePage::Named(LegacyCodePageName());
         break;
       case InputEncoding::Cp1251:
         mode_ = Mode::Table, table_ = &CodePage::Named("CP1251");
@@ -629,18 +667,16 @@ void TextDecoder::Feed(std::string_view bytes, std::u16string& out) {
     case Mode::Utf8:
       DecodeUtf8(bytes, false, out);
       break;
+    case Mode::Guess:
+      Guess(bytes, false, out);
+      break;
     case Mode::Utf16LE:
     case Mode::Utf16BE:
       DecodeUtf16(bytes, out);
       break;
-    case Mode::Table: {
-      const std::size_t start = out.size();
-      out.resize(start + bytes.size());
-      char16_t* o = out.data() + start;
-      for (const char b : bytes) *o++ = table_->Decode(static_cast<unsigned char>(b));
-      offset_ += bytes.size();
+    case Mode::Table:
+      DecodeTable(bytes, out);
       break;
-    }
     case Mode::Detect:
       break;
   }
@@ -654,10 +690,51 @@ void TextDecoder::Finish(std::u16string& out) {
   }
   if (mode_ == Mode::Utf8) {
     DecodeUtf8({}, true, out);
+  } else if (mode_ == Mode::Guess) {
+    Guess({}, true, out);
   } else if (!pending_.empty()) {  // half a UTF-16 code unit
     out.push_back(kReplacement);
     pending_.clear();
   }
+}
+
+// UTF-8 until a byte says otherwise; then this call's bytes, and the start of a sequence
+// held back from the last, in the code page, and the code page from then on.
+void TextDecoder::Guess(std::string_view bytes, bool final, std::u16string& out) {
+  const std::size_t start = out.size();
+  const std::string held = pending_;
+  const std::uint64_t at = offset_;
+  try {
+    DecodeUtf8(bytes, final, out);
+  } catch (const MalformedText&) {
+    out.resize(start);
+    pending_.clear();
+    mode_ = Mode::Table;
+    offset_ = at;
+    fellBack_ = true;
+    DecodeTable(held, out);
+    DecodeTable(bytes, out);
+  }
+}
+
+void TextDecoder::DecodeTable(std::string_view bytes, std::u16string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size());
+  char16_t* o = out.data() + start;
+  for (const char b : bytes) *o++ = table_->Decode(static_cast<unsigned char>(b));
+  offset_ += bytes.size();
+}
+
+std::u16string TextDecoder::ReadAgain(std::u16string_view decoded) const {
+  if (table_ == nullptr) return std::u16string(decoded);
+  std::string bytes;
+  TextEncoder encoder(OutputEncoding::Utf8, false);
+  encoder.Feed(decoded, bytes);
+  encoder.Finish(bytes);
+  std::u16string text(bytes.size(), u'\0');
+  char16_t* o = text.data();
+  for (const char b : bytes) *o++ = table_->Decode(static_cast<unsigned char>(b));
+  return text;
 }
 
 void TextDecoder::DecodeUtf16(std::string_view bytes, std::u16string& out) {
@@ -821,8 +898,17 @@ void CrLfNormalizer::Finish(std::u16string& out) {
 
 // ---- encoding
 
-TextEncoder::TextEncoder(OutputEncoding encoding, bool utf8Mark)
+Unrepresentable::Unrepresentable(char32_t character, const std::string& codePage)
+    : Exception([&] {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+        return std::string(code) + " is not in the code page " + codePage;
+      }()),
+      character_(character) {}
+
+TextEncoder::TextEncoder(OutputEncoding encoding, bool utf8Mark, Missing missing)
     : encoding_(encoding),
+      missing_(missing),
       markDue_(encoding == OutputEncoding::Utf16LE || encoding == OutputEncoding::Utf16BE ||
                (encoding == OutputEncoding::Utf8 && utf8Mark)) {
   if (encoding == OutputEncoding::Cp1251) table_ = &CodePage::Named("CP1251");
@@ -944,8 +1030,15 @@ void TextEncoder::Encode(std::u16string_view text, std::string& out) const {
     auto* o = reinterpret_cast<unsigned char*>(out.data() + start);
     for (std::size_t k = 0; k < m; ++k) {
       const char16_t c = text[k];
-      if (IsHighSurrogate(c) && k + 1 < m && IsLowSurrogate(text[k + 1])) ++k;  // one "?"
+      const bool pair = IsHighSurrogate(c) && k + 1 < m && IsLowSurrogate(text[k + 1]);
       const int byte = table_->Encode(c);
+      if (byte < 0 && missing_ == Missing::Refuse) {
+        out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(o) - out.data()));
+        throw Unrepresentable(
+            pair ? 0x10000 + ((char32_t{c} - 0xD800) << 10) + (text[k + 1] - 0xDC00) : char32_t{c},
+            table_->name());
+      }
+      if (pair) ++k;  // one "?"
       *o++ = static_cast<unsigned char>(byte < 0 ? '?' : byte);
     }
     out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(o) - out.data()));

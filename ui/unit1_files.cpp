@@ -52,7 +52,7 @@ void TForm1::Button4Click() {
   tainor::LongStep(this, ui->Button4->property("progressText").toString(),
                    [&](tainor::StepProgress& written) {
                      constexpr qsizetype kPiece = qsizetype{4} << 20;
-                     tainor::TextFileExport file(path);
+                     tainor::TextFileExport file(path, text);
                      for (qsizetype at = 0; at < text.size(); at += kPiece) {
                        file.Write(QStringView(text).sliced(at, std::min(kPiece, text.size() - at)));
                        written.Set(static_cast<double>(at + kPiece) / text.size());

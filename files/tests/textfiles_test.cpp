@@ -201,13 +201,40 @@ TEST(WithTxtExtension, AppendsTxtUnlessThePathHoldsIt) {
   }
 }
 
-TEST(ExportTextFile, WritesTheCodePageWithoutMarkOrAddedBreak) {
+// The code page without a mark where it has every character, else UTF-8 with a mark; the
+// whole text decides, also where the character comes in a later piece.
+TEST(ExportTextFile, WritesTheCodePageOrUtf8WithoutLosingACharacter) {
+  struct Row {
+    const char* name;
+    QString text;
+    QByteArray bytes;
+    QString loaded;  // what loading the file gives back
+  };
+  const QString late = QString(5000, u'ж') + u"\U0001F600"_s;
+  const Row rows[] = {
+      {"Russian", u"Тест № 1 — да\r\n"_s, QByteArray("\xD2\xE5\xF1\xF2 \xB9 1 \x97 \xE4\xE0\r\n"),
+       u"Тест № 1 — да\r\n"_s},
+      {"a Chinese letter", u"Тест 中\r\n"_s, QByteArray("\xEF\xBB\xBF") + u"Тест 中\r\n"_s.toUtf8(),
+       u"Тест 中\r\n"_s},
+      {"a Kazakh letter", u"Қ"_s, QByteArray("\xEF\xBB\xBF\xD2\x9A"), u"Қ"_s},
+      {"an emoji after the first piece", late, QByteArray("\xEF\xBB\xBF") + late.toUtf8(), late},
+      {"a lone surrogate", QString(QChar(0xD800)), QByteArray("\xEF\xBB\xBF\xEF\xBF\xBD"),
+       u"\uFFFD"_s},
+      {"empty", QString(), QByteArray(), QString()},
+  };
   TempFolder folder;
   const QString path = folder.Path("out.txt");
-  ExportTextFile(path, QStringLiteral("Тест 中\r\n"));
-  EXPECT_EQ(ReadBytes(path), QByteArray("\xD2\xE5\xF1\xF2 ?\r\n"));
-  ExportTextFile(path, QString());
-  EXPECT_EQ(ReadBytes(path), QByteArray());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    {
+      TextFileExport file(path, row.text);
+      file.Write(QStringView(row.text).first(std::min<qsizetype>(row.text.size(), 4096)));
+      if (row.text.size() > 4096) file.Write(QStringView(row.text).sliced(4096));
+      file.Commit();
+    }
+    EXPECT_EQ(ReadBytes(path), row.bytes);
+    EXPECT_EQ(LoadTextFile(path), row.loaded);
+  }
   EXPECT_EQ(folder.Names(), QStringList{"out.txt"});
 }
 

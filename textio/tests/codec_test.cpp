@@ -121,6 +121,8 @@ TEST(FewestCharacters, IsWhatTheDensestTextOfEachEncodingGives) {
        "\xE4\xB8\xAD"
        "a",
        2},
+      {"the window's reading without a mark: UTF-8 may be", InputEncoding::Utf8OrLegacy,
+       "\xE4\xB8\xAD\xE4\xB8\xAD", 2},
       {"a mark alone", InputEncoding::Legacy, "\xEF\xBB\xBF", 0},
       {"empty", InputEncoding::Legacy, "", 0},
   };
@@ -133,6 +135,51 @@ TEST(FewestCharacters, IsWhatTheDensestTextOfEachEncodingGives) {
     decoder.Finish(text);
     EXPECT_GE(text.size(), row.fewest);
   }
+}
+
+// Without a mark, UTF-8 where the whole input is, else the code page from its first byte,
+// wherever the pieces are cut: a byte that is not UTF-8 in a later piece turns the text the
+// earlier pieces gave too (read again, as a caller does it).
+TEST(TextDecoder, ReadsUtf8WithoutAMarkOnlyWhereTheWholeInputIsUtf8) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+  };
+  const Row rows[] = {
+      {"UTF-8", Utf8(u"Съешь — 中\U0001F600\r\n"), u"Съешь — 中\U0001F600\r\n"},
+      {"ASCII", "abc\r\n", u"abc\r\n"},
+      {"code page", "\xD1\xFA\xE5\xF8\xFC \xA8\xB8", u"Съешь Ёё"},
+      {"UTF-8, then a byte that is not", Utf8(u"Ёж\n") + "\xE0", u"РЃР¶\nа"},
+      {"UTF-8 cut off by the end", Utf8(u"жж") + "\xD0", u"Р¶Р¶Р"},
+      {"code page that reads as UTF-8 at first", "\xD0\xB6\xD0", u"Р¶Р"},
+      {"a UTF-8 mark: UTF-8 only", "\xEF\xBB\xBF" + Utf8(u"ё"), u"ё"},
+  };
+  for (const Row& row : rows) {
+    for (std::size_t cut = 0; cut <= row.bytes.size(); ++cut) {
+      SCOPED_TRACE(std::string(row.name) + ", cut at " + std::to_string(cut));
+      TextDecoder decoder(InputEncoding::Utf8OrLegacy, "in.txt");
+      std::u16string text, piece;
+      auto take = [&] {
+        if (decoder.FellBack()) text = decoder.ReadAgain(text);
+        text += piece;
+        piece.clear();
+      };
+      decoder.Feed(std::string_view(row.bytes).substr(0, cut), piece);
+      take();
+      decoder.Feed(std::string_view(row.bytes).substr(cut), piece);
+      take();
+      decoder.Finish(piece);
+      take();
+      EXPECT_EQ(text, row.text);
+      EXPECT_EQ(decoder.offset(), row.bytes.size());
+    }
+  }
+  // After a mark, malformed text is refused as before.
+  TextDecoder decoder(InputEncoding::Utf8OrLegacy, "in.txt");
+  std::u16string text;
+  decoder.Feed("\xEF\xBB\xBF\xE0", text);
+  EXPECT_THROW(decoder.Finish(text), MalformedText);
 }
 
 // The offset of the first byte of the bad sequence, from the input's first byte (the mark

@@ -203,7 +203,7 @@ int RunChild(int argc, char** argv) {
     seen = Observe([] { Click(Ui1().Button4); });
   } else if (arguments.value(0) == u"terminated" && arguments.size() == 2) {
     // Ended by SIGTERM (a logout, say) while an export in place has kept its copies.
-    tainor::TextFileExport file(arguments[1]);
+    tainor::TextFileExport file(arguments[1], kExportSource);
     file.Write(kExportSource);
     ::raise(SIGTERM);
     return 9;

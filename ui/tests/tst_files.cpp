@@ -27,6 +27,7 @@
 #include <functional>
 
 #include "application.h"
+#include "files/textcodec.h"
 #include "files/textfiles.h"
 #include "form1controls.h"
 #include "guitest.h"
@@ -216,7 +217,8 @@ class FilesTest : public QObject {
   void loadingFailures();
   void exportNames_data();
   void exportNames();
-  void exportWritesTheCodePage();
+  void exportKeepsEveryCharacter_data();
+  void exportKeepsEveryCharacter();
   void exportAfterBackWritesAnEmptyFile();
   void exportFailures_data();
   void exportFailures();
@@ -520,8 +522,14 @@ void FilesTest::loading_data() {
   QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + russian.toUtf8() << russian;
   QTest::newRow("code page") << Bytes({0xD1, 0xFA, 0xE5, 0xF8, 0xFC, 0x20, 0xA8, 0xB8})
                              << u"Съешь Ёё"_s;
-  QTest::newRow("UTF-8 without a mark reads as code page")
-      << u"Съешь"_s.toUtf8() << u"РЎСЉРµС€СЊ"_s;
+  QTest::newRow("UTF-8 without a mark, as Notepad saves it")
+      << (russian + u" — №5 中 \U0001F600"_s).toUtf8() << russian + u" — №5 中 \U0001F600"_s;
+  QTest::newRow("code page that starts as UTF-8 would")
+      << u"Съешь"_s.toUtf8() + Bytes({0xA8, 0xB8}) << u"РЎСЉРµС€СЊЁё"_s;
+  // Read in pieces: the byte that is not UTF-8 comes after the first piece was decoded so.
+  QTest::newRow("code page past the first piece")
+      << QString(3 << 19, u'ж').toUtf8() + Bytes({0xC0, 0xE0})
+      << u"Р¶"_s.repeated(3 << 19) + u"Аа"_s;
   QTest::newRow("line breaks") << QByteArray("a\nb\rc\r\nd\n\re") << u"a\r\nb\r\nc\r\nd\r\n\r\ne"_s;
 }
 
@@ -642,21 +650,34 @@ void FilesTest::exportNames() {
   QCOMPARE(names.size(), 1);
 }
 
-void FilesTest::exportWritesTheCodePage() {
-  // Loaded as UTF-8, written in the code page: a character beyond it is one "?".
+void FilesTest::exportKeepsEveryCharacter_data() {
+  QTest::addColumn<QString>("source");
+  QTest::addColumn<bool>("utf8");
+  QTest::newRow("Russian: the code page") << u"Ёж, съешь №5 — да\r\n"_s << false;
+  QTest::newRow("an emoji: UTF-8 with its mark") << u"Ёж \U0001F600"_s << true;
+  QTest::newRow("Chinese") << u"Ёж 中文"_s << true;
+  QTest::newRow("Kazakh letters") << u"Қазақ тілі"_s << true;
+}
+
+// Loaded from UTF-8, exported, loaded back: the same text. The code page where it has every
+// character, else UTF-8 with a mark.
+void FilesTest::exportKeepsEveryCharacter() {
+  QFETCH(QString, source);
+  QFETCH(bool, utf8);
   TempFolder folder;
-  LoadThroughDalee(folder.Write("in.txt", "\xEF\xBB\xBF" + u"Ёж 中\U0001F600"_s.toUtf8()));
+  LoadThroughDalee(folder.Write("in.txt", "\xEF\xBB\xBF" + source.toUtf8()));
   Pick(0);
   Click(Ui1().Button6);
   const QString result = Ui1().memo2->text();
-  QVERIFY(result.endsWith(u"中\U0001F600"_s));
   const QString target = folder.Write("out.txt", QByteArray(100, 'x'));
   AnswerDialogs(target);
   Click(Ui1().Button4);
-  const QByteArray bytes = ReadBytes(target);
-  QCOMPARE(bytes.size(), result.size() - 1);
-  QVERIFY(bytes.endsWith("??"));
-  QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+  QVERIFY(Ui1().Label20->isVisible());
+  QCOMPARE(ReadBytes(target),
+           utf8 ? "\xEF\xBB\xBF" + result.toUtf8() : tainor::EncodeLegacy(result));
+  Click(Ui1().Button5);  // "Назад"
+  LoadThroughDalee(target);
+  QCOMPARE(Ui1().Memo1->text(), result);
 }
 
 void FilesTest::exportAfterBackWritesAnEmptyFile() {

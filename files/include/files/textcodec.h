@@ -15,9 +15,9 @@ namespace tainor {
 QString LegacyCodePageName();
 
 // Decodes a whole file: FF FE is UTF-16 little-endian, FE FF big-endian, EF BB BF
-// UTF-8 (tested in this order), anything else the legacy code page. The mark is not
-// part of the text. Returns nothing when the bytes after a UTF-8 mark are not valid
-// UTF-8; the other encodings never fail.
+// UTF-8 (tested in this order); without a mark, UTF-8 where the whole file is valid UTF-8,
+// anything else the legacy code page. The mark is not part of the text. Returns nothing
+// when the bytes after a UTF-8 mark are not valid UTF-8; the other encodings never fail.
 std::optional<QString> DecodeText(const QByteArray& bytes);
 
 // Every CR LF, lone CR and lone LF becomes CR LF.

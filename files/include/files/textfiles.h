@@ -41,14 +41,17 @@ class TextFileLoad {
   std::unique_ptr<State> state_;
 };
 
-// Exporting in pieces: the constructor checks the target and opens the new file, Write
-// encodes a piece in the legacy code page (a surrogate pair may be split across two),
-// Commit puts the file in place. Destruction without Commit leaves the former file as it
-// was. Throws "Cannot create file "<path>". <reason>" or "Stream write error" (with where
-// the former text is kept, where a failed write in place had to leave it elsewhere).
+// Exporting in pieces: the constructor checks the target, chooses the encoding for the
+// whole text to be written and opens the new file; Write encodes a piece of that text (a
+// surrogate pair may be split across two), Commit puts the file in place. The text is
+// written in the legacy code page without a mark where the code page has every one of its
+// characters, else in UTF-8 with a mark (which both programs read back), so that no
+// character is lost. Destruction without Commit leaves the former file as it was. Throws
+// "Cannot create file "<path>". <reason>" or "Stream write error" (with where the former
+// text is kept, where a failed write in place had to leave it elsewhere).
 class TextFileExport {
  public:
-  explicit TextFileExport(const QString& path);
+  TextFileExport(const QString& path, QStringView text);
   ~TextFileExport();
   TextFileExport(const TextFileExport&) = delete;
   TextFileExport& operator=(const TextFileExport&) = delete;
@@ -69,8 +72,9 @@ void RemoveUnfinishedExportsOnSignals();
 // The whole file as text with CR LF line breaks (TextFileLoad to the end).
 QString LoadTextFile(const QString& path);
 
-// Writes the text in the legacy code page, without a mark and without an added line
-// break; an empty text gives an empty file (TextFileExport in one piece).
+// Writes the text in the legacy code page without a mark (or, where the code page lacks
+// one of its characters, in UTF-8 with a mark), without an added line break; an empty text
+// gives an empty file (TextFileExport in one piece).
 void ExportTextFile(const QString& path, const QString& text);
 
 // The export name: ".txt" is appended unless it occurs anywhere in the path (folder
