@@ -54,6 +54,15 @@ std::optional<QByteArray> EntryShownAs(const QByteArray& folder, const QString& 
 
 QString FileInUseText() { return QString::fromUtf8(textio::kInUse); }
 
+QString ShownName(const QString& name) {
+  QString shown = name;
+  for (QChar& c : shown) {
+    if (c.unicode() < 0x20) c = QChar(static_cast<char16_t>(0x2400 + c.unicode()));
+    if (c.unicode() == 0x7F) c = QChar(u'\u2421');
+  }
+  return shown;
+}
+
 QString UnrepresentableNameText() {
   return QStringLiteral("The name cannot be represented in the file system's encoding");
 }

@@ -19,12 +19,14 @@ namespace {
 [[noreturn]] void ThrowTooLong() { throw Exception(u"Text exceeds memo capacity"); }
 
 [[noreturn]] void ThrowOpenError(const QString& path, const QString& reason) {
-  throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason).toStdU16String());
+  throw Exception(
+      QStringLiteral("Cannot open file \"%1\". %2").arg(ShownName(path), reason).toStdU16String());
 }
 
 [[noreturn]] void ThrowCreateError(const QString& path, const QString& reason) {
-  throw Exception(
-      QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason).toStdU16String());
+  throw Exception(QStringLiteral("Cannot create file \"%1\". %2")
+                      .arg(ShownName(path), reason)
+                      .toStdU16String());
 }
 
 QString Reason(const textio::FileError& error) { return QString::fromLocal8Bit(error.reason()); }
@@ -46,9 +48,10 @@ QString SystemText(int error) { return QString::fromLocal8Bit(textio::SystemText
       break;
   }
   if (error.keptCopy().empty()) throw Exception(u"Stream write error");
-  throw Exception(QStringLiteral("Stream write error. The former text is kept in \"%1\"")
-                      .arg(QFile::decodeName(QByteArray::fromStdString(error.keptCopy())))
-                      .toStdU16String());
+  throw Exception(
+      QStringLiteral("Stream write error. The former text is kept in \"%1\"")
+          .arg(ShownName(QFile::decodeName(QByteArray::fromStdString(error.keptCopy()))))
+          .toStdU16String());
 }
 
 // Runs a step of loading with the layer's errors and a lack of memory in the window's words.

@@ -109,6 +109,18 @@ TEST(LoadTextFile, FailsWithTheReason) {
   }
 }
 
+// A name's control characters show as their symbols in both messages, whatever the step.
+TEST(TextFiles, MessagesShowControlCharactersOfNamesVisibly) {
+  TempFolder folder;
+  const QString odd = folder.Path(u"no\nsuch\x1B[31mRED\t\x7F.txt"_s);
+  const QString shown = folder.Path(u"no␊such␛[31mRED␉␡.txt"_s);
+  EXPECT_EQ(ShownName(u"a\r\n\0b"_s), u"a␍␊␀b"_s);
+  EXPECT_EQ(Outcome([&] { LoadTextFile(odd); }), OpenError(shown, "No such file or directory"));
+  const QString inMissing = folder.Path(u"no\nfolder/out.txt"_s);
+  EXPECT_EQ(Outcome([&] { ExportTextFile(inMissing, u"x"_s); }),
+            CreateError(folder.Path(u"no␊folder/out.txt"_s), "No such file or directory"));
+}
+
 TEST(LoadTextFile, RefusesTextLongerThanTheInputBoxHolds) {
   TempFolder folder;
   const QByteArray full(kMemoCapacity, 'a');

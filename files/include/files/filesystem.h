@@ -20,6 +20,11 @@ bool FileExists(const QString& path);
 // path cannot stand for one name of the system (or holds a NUL).
 std::optional<QByteArray> NativeName(const QString& path);
 
+// A name as the window's messages show it: each control character (U+0000 to U+001F and
+// U+007F) as its symbol of the Control Pictures block ("␊" for a line break, "␛" for an
+// escape), so that no name breaks a message into lines or hides part of itself.
+QString ShownName(const QString& name);
+
 // The reason given when a name cannot be represented.
 QString UnrepresentableNameText();
 
