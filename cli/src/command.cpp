@@ -46,6 +46,7 @@ struct CommandLine {
   OutputEncoding to = OutputEncoding::Utf8;
   bool crlf = false;
   bool bom = false;
+  bool substitute = false;
   std::optional<std::string> output;
   std::size_t top = 5;
   bool apply = false;
@@ -142,9 +143,10 @@ bool Takes(Command command, std::string_view option) {
 }
 
 const OptionSpec kOptions[] = {
-    {"--cipher", 0, true},   {"--key", 0, true},     {"--from", 0, true},     {"--to", 0, true},
-    {"--output", 'o', true}, {"--top", 0, true},     {"--crlf", 0, false},    {"--bom", 0, false},
-    {"--apply", 0, false},   {"--help", 'h', false}, {"--version", 0, false},
+    {"--cipher", 0, true},  {"--key", 0, true},      {"--from", 0, true},
+    {"--to", 0, true},      {"--output", 'o', true}, {"--top", 0, true},
+    {"--crlf", 0, false},   {"--bom", 0, false},     {"--apply", 0, false},
+    {"--help", 'h', false}, {"--version", 0, false}, {"--substitute", 0, false},
 };
 
 // The command is the first word; the options and files follow, by getopt_long's rules.
@@ -202,6 +204,8 @@ CommandLine Parse(const std::vector<std::string>& args) {
       line.crlf = true;
     } else if (option == "--bom") {
       line.bom = true;
+    } else if (option == "--substitute") {
+      line.substitute = true;
     } else if (option == "--apply") {
       line.apply = true;
     }
@@ -329,6 +333,7 @@ StreamOptions OptionsOf(const CommandLine& line) {
   options.to = line.to;
   options.crlf = line.crlf;
   options.utf8Mark = line.bom;
+  options.substitute = line.substitute;
   return options;
 }
 

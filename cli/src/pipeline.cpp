@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -120,12 +121,31 @@ bool Utf16(InputEncoding encoding) {
 // How many of an input's first bytes decide how it is read, and name a likely encoding.
 constexpr std::size_t kSniff = 4096;
 
-// UTF-16 whose zero bytes stand only at the places of one byte order's high bytes.
+// UTF-16 without a mark, where the bytes show it: at the places of one byte order's high
+// bytes, zeros (Latin text), or zeros and one value below 20 but those of tabs and line
+// breaks (a text in one alphabet, as Cyrillic's 04), are most of the bytes, and at the other
+// places zeros are fewer and rare (a U+xx00 character, a low surrogate). A zero byte amid
+// UTF-8 text ("hello\0world") is no such evidence.
 std::optional<InputEncoding> ShownByZeros(std::string_view sniff) {
+  const std::size_t units = sniff.size() / 2;
   std::size_t zeros[2] = {0, 0};
-  for (std::size_t i = 0; i < sniff.size(); ++i) zeros[i % 2] += sniff[i] == '\0';
-  if (zeros[0] == 0 && zeros[1] != 0) return InputEncoding::Utf16LE;
-  if (zeros[1] == 0 && zeros[0] != 0) return InputEncoding::Utf16BE;
+  std::size_t low[2][32] = {};  // the counts of the bytes below 20 at each place
+  for (std::size_t i = 0; i < 2 * units; ++i) {
+    const auto b = static_cast<unsigned char>(sniff[i]);
+    zeros[i % 2] += b == 0;
+    if (b < 32) ++low[i % 2][b];
+  }
+  auto shown = [&](std::size_t high) {
+    std::size_t alphabet = 0;
+    for (unsigned char b = 1; b < 32; ++b) {
+      if (b != '\t' && b != '\n' && b != '\r') alphabet = std::max(alphabet, low[high][b]);
+    }
+    const std::size_t other = zeros[1 - high];
+    return zeros[high] > 0 && 2 * (zeros[high] + alphabet) > units && other < zeros[high] &&
+           4 * other <= units;
+  };
+  if (shown(1)) return InputEncoding::Utf16LE;
+  if (shown(0)) return InputEncoding::Utf16BE;
   return std::nullopt;
 }
 
@@ -155,7 +175,8 @@ std::string MalformedMessage(const std::string& name, std::uint64_t offset, std:
     message +=
         "; " + Format(_("it looks like UTF-16 without a byte-order mark: try %s"),
                       {*utf16 == InputEncoding::Utf16LE ? "--from utf-16le" : "--from utf-16be"});
-  } else if (bad && (*bad >= 0xC0 || *bad == 0xA8 || *bad == 0xB8)) {
+  } else if (bad && (*bad >= 0xC0 || *bad == 0xA8 || *bad == 0xB8) &&
+             sniff.find('\0') == std::string_view::npos) {  // text in a code page has none
     message += "; " + Format(_("it looks like the code page %s: try %s"),
                              {textio::LegacyCodePageName(), "--from legacy"});
   }
@@ -617,11 +638,27 @@ struct Job {
   std::u16string normalized;       // the text with CR LF line breaks
   Uninitialized<char16_t> result;  // where the cipher writes when it cannot write over the text
   std::string bytes;
-  std::string failure;  // the text ends malformed after these bytes
+  std::string failure;   // the text ends malformed after these bytes
+  char32_t missing = 0;  // the code page lacks this character, which the bytes stop before
   bool first = false;
   bool done = false;
   std::exception_ptr error;
 };
+
+textio::Missing MissingCharacters(const StreamOptions& options) {
+  return options.substitute ? textio::Missing::Substitute : textio::Missing::Refuse;
+}
+
+// A character the code page lacks, after `before` characters of the output (one byte each).
+std::string MissingMessage(const StreamOptions& options, char32_t character, std::uint64_t before) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+  const std::string page =
+      options.to == OutputEncoding::Cp1251 ? std::string("CP1251") : textio::LegacyCodePageName();
+  return "--to: " + Format(_("character %s of the output, %s, is not in %s (--substitute writes "
+                             "\"?\" for it)"),
+                           {std::to_string(before + 1), code, page});
+}
 
 // Without a cipher the text is only encoded.
 void RunJob(const TextCipher* cipher, const StreamOptions& options, Job& job) {
@@ -652,11 +689,13 @@ void RunJob(const TextCipher* cipher, const StreamOptions& options, Job& job) {
       text = job.result;
     }
     job.bytes.clear();
-    TextEncoder encoder(options.to, options.utf8Mark);
+    TextEncoder encoder(options.to, options.utf8Mark, MissingCharacters(options));
     // The byte-order mark belongs to the first piece only.
     if (!job.first) encoder.Feed({}, job.bytes), job.bytes.clear();
     encoder.Feed(text, job.bytes);
     encoder.Finish(job.bytes);
+  } catch (const textio::Unrepresentable& missing) {
+    job.missing = missing.character();
   } catch (...) {
     job.error = std::current_exception();
   }
@@ -769,10 +808,14 @@ void StreamPieces(std::vector<Input>& inputs, const StreamOptions& options,
     reader.emplace(inputs, pieces, threads > 1);
   }
 
+  std::uint64_t written = 0;
   auto finish = [&](Job& job) {
     if (workers) workers->Await(job);
     if (job.error) std::rethrow_exception(job.error);
     if (!job.bytes.empty()) write(job.bytes);
+    written += job.bytes.size();
+    if (job.missing != 0)
+      throw Error(std::string_view(MissingMessage(options, job.missing, written)));
     if (!job.failure.empty()) throw Error(std::string_view(job.failure));
   };
   auto drain = [&] {
@@ -803,6 +846,7 @@ void StreamPieces(std::vector<Input>& inputs, const StreamOptions& options,
     first = false;
     job.error = nullptr;
     job.failure.clear();
+    job.missing = 0;
     return job;
   };
   // When the reader fails, what was read before the failure is still written, in order.

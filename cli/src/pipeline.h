@@ -47,8 +47,11 @@ struct CipherRequest {
 struct StreamOptions {
   InputEncoding from = InputEncoding::Auto;
   OutputEncoding to = OutputEncoding::Utf8;
-  bool crlf = false;                // line breaks as the window makes them: CR LF
-  bool utf8Mark = false;            // a byte-order mark before UTF-8 output
+  bool crlf = false;      // line breaks as the window makes them: CR LF
+  bool utf8Mark = false;  // a byte-order mark before UTF-8 output
+  // A character the output's code page lacks becomes "?"; else the output stops before it
+  // with an error that names it and where it stands.
+  bool substitute = false;
   std::size_t readSize = 1 << 18;   // bytes per read
   std::size_t pieceSize = 1 << 19;  // 16-bit characters gathered before a cipher call
   // Threads for the cipher and the encoding: 0 for as many as the processors the program may

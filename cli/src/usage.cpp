@@ -10,7 +10,7 @@ std::string HelpText() {
   tainor-cli encrypt|decrypt --cipher CIPHER [--key KEY] [OPTIONS] [FILE...]
   tainor-cli crack [--top N] [--apply] [OPTIONS] [FILE...]
   tainor-cli freq [OPTIONS] [FILE...]
-  tainor-cli convert [--from ENCODING] [--to ENCODING] [--crlf] [--bom] [FILE...]
+  tainor-cli convert [--from ENCODING] [--to ENCODING] [--crlf] [--bom] [--substitute] [FILE...]
 
 Enciphers or deciphers texts with the ciphers of TAINOR. Reads the files (or standard
 input: "-" or no files) as one text and writes the result to standard output.
@@ -30,12 +30,16 @@ Options:
   --key KEY          the key of the keyed cipher: a signed 32-bit integer
   --from ENCODING    auto (the default: by byte-order mark, else UTF-16 where its
                      zero bytes show it, else UTF-8), legacy (by mark, else %s,
-                     as the window reads files), utf-8, utf-16le, utf-16be, cp1251
+                     as the window reads a file that is not UTF-8), utf-8,
+                     utf-16le, utf-16be, cp1251
   --to ENCODING      utf-8 (the default), cp1251, utf-16le, utf-16be (with a mark),
-                     legacy (%s, as the window exports)
+                     legacy (%s, as the window exports a text whose every
+                     character it has); a character the code page lacks stops
+                     the output before it, with its place, as iconv does
                      Encoding names may be written in any case, with the aliases
                      iconv knows: UTF8, UTF16LE, WINDOWS-1251, MS-CYRL...
   --bom              a byte-order mark before UTF-8 output
+  --substitute       write "?" for a character the code page of --to lacks
   --crlf             CR LF line breaks, as the window makes them (else kept as they are)
   -o, --output FILE  write to FILE ("-": standard output): a regular file through
                      the safe writer (what it promises: tainor-cli(1)), anything
