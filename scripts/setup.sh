@@ -20,8 +20,9 @@ run_packages=(
 )
 
 # What the tests add: test libraries, the sanitizers and fuzzers, the formatting check,
-# the desktop and screen-reader tools, the metainfo validators, and the file tools of the
-# text-file tests (ACLs, attributes, a loop-mounted file system shut down, setpriv).
+# the desktop and screen-reader tools, the metainfo validators, the file tools of the
+# text-file tests (ACLs, attributes, a loop-mounted file system shut down, setpriv), and
+# the shell check of the bash completion.
 test_packages=(
   libgtest-dev libbenchmark-dev
   clang-format clang libclang-rt-dev
@@ -31,6 +32,7 @@ test_packages=(
   fonts-dejavu-core fonts-noto-color-emoji
   locales
   acl attr xfsprogs e2fsprogs util-linux
+  shellcheck
 )
 
 # What scripts/package.sh and scripts/check-package.sh need on this machine: the packages
