@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tainor-cli against its peers, side by side in one hyperfine run for each of three 256 MiB
 # files of our own sentences (ASCII, Russian, mixed Russian and English, all UTF-8), on all
-# cores and on one (taskset -c 0):
+# cores, on two (taskset -c 0,1) and on one (taskset -c 0):
 #   tainor-cli encrypt --cipher caesar    every alphabet, Ё included
 #   tainor-cli encrypt --cipher square    the 13 x 13 square (three times the bytes out)
 #   LC_ALL=C tr 'a-z' 'd-za-c'           the classic byte-table peer: English small letters
@@ -65,7 +65,7 @@ for kind in ascii russian mixed; do
 
   echo
   echo "## $kind: $(wc -c <"$big") bytes of UTF-8, $(wc -m <"$big") characters"
-  one="taskset -c 0"
+  one="taskset -c 0" two="taskset -c 0,1"
   roads=()
   for road in avx512 avx2 ssse3 plain; do
     simd="$one env TAINOR_SIMD=$road"
@@ -79,6 +79,10 @@ for kind in ascii russian mixed; do
     -n "tr" "LC_ALL=C tr 'a-z' 'd-za-c' <'$big' >/dev/null" \
     -n "tainor-cli caesar" "'$cli' encrypt --cipher caesar '$big' >/dev/null" \
     -n "tainor-cli square" "'$cli' encrypt --cipher square '$big' >/dev/null" \
+    -n "2 cores: tainor-cli caesar" "$two '$cli' encrypt --cipher caesar '$big' >/dev/null" \
+    -n "2 cores: tainor-cli square" "$two '$cli' encrypt --cipher square '$big' >/dev/null" \
+    -n "2 cores: UTF-8 to UTF-16LE: tainor-cli convert" \
+    "$two '$cli' convert --to utf-16le '$big' >/dev/null" \
     -n "1 core: tr" "$one env LC_ALL=C tr 'a-z' 'd-za-c' <'$big' >/dev/null" \
     -n "1 core: tainor-cli caesar" "$one '$cli' encrypt --cipher caesar '$big' >/dev/null" \
     -n "1 core: tainor-cli square" "$one '$cli' encrypt --cipher square '$big' >/dev/null" \

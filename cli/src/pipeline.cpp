@@ -616,18 +616,15 @@ void Decode(const Chunk& chunk, std::u16string& text, std::string& failure) {
   }
 }
 
-// How many threads the cipher may use: the processors this process may run on, less the
-// reading thread, and a few at most.
 std::size_t CipherThreads(const StreamOptions& options) {
   if (options.threads != 0) return options.threads;
-  constexpr std::size_t kMost = 8;
   cpu_set_t set;
   CPU_ZERO(&set);
   std::size_t processors = 1;
   if (::sched_getaffinity(0, sizeof set, &set) == 0) {
     processors = static_cast<std::size_t>(CPU_COUNT(&set));
   }
-  return std::clamp<std::size_t>(processors > 1 ? processors - 1 : 1, 1, kMost);
+  return CipherThreadsFor(processors);
 }
 
 // One piece of the text on its way through the cipher and the encoding.
@@ -756,6 +753,12 @@ class Workers {
 };
 
 }  // namespace
+
+std::size_t CipherThreadsFor(std::size_t processors) {
+  constexpr std::size_t kMost = 8;
+  if (processors <= 1) return 1;
+  return std::clamp<std::size_t>(processors - 1, 2, kMost);
+}
 
 void StreamText(std::vector<Input>& inputs, const StreamOptions& options,
                 const TextTransform& transform, const WriteFunction& write) {

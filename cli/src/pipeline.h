@@ -84,6 +84,12 @@ using TextTransform = std::function<void(std::u16string& piece, bool last, std::
 void StreamText(std::vector<Input>& inputs, const StreamOptions& options,
                 const TextTransform& transform, const WriteFunction& write);
 
+// The threads for the cipher and the encoding on this many processors: one less, for the
+// reading thread, and a few at most; but both where there are two: the reading thread's share
+// (reading and cutting bytes, or decoding in order for the square's decryption) is small
+// beside theirs, and one worker alone left the other processor mostly idle.
+std::size_t CipherThreadsFor(std::size_t processors);
+
 // StreamText with the cipher, on several threads (StreamOptions::threads).
 void StreamCipher(std::vector<Input>& inputs, const StreamOptions& options,
                   const CipherRequest& request, const WriteFunction& write);

@@ -273,5 +273,15 @@ TEST_F(StreamTest, SurrogatePairSplitBetweenPieces) {
   }
 }
 
+// The workers for each number of processors: one for the reading thread aside, but both
+// where there are two, and eight at most.
+TEST(Threads, EveryProcessorButTheReadersAndBothOfTwo) {
+  const std::pair<std::size_t, std::size_t> rows[] = {{1, 1}, {2, 2},  {3, 2}, {4, 3},
+                                                      {9, 8}, {15, 8}, {64, 8}};
+  for (const auto& [processors, threads] : rows) {
+    EXPECT_EQ(CipherThreadsFor(processors), threads) << processors << " processors";
+  }
+}
+
 }  // namespace
 }  // namespace tainor::cli
