@@ -105,7 +105,9 @@ struct Place {
 // as the kernel follows them, and a link in the last place read from the folder it lies in
 // and its folder part opened from there (relative links against their own folder, chains;
 // a dangling link names the file to create). The file is opened without following a link,
-// so that nothing is taken by a name that is not the one looked at. 0, or the errno.
+// so that nothing is taken by a name that is not the one looked at. 0, the errno, or
+// kNameChanged when a link was gone or no link any more at its second look.
+constexpr int kNameChanged = -1;
 int FindPlace(const std::string& path, Place& place) {
   auto [folder, name] = SplitFolder(path);
   place.folder.fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -121,7 +123,7 @@ int FindPlace(const std::string& path, Place& place) {
     std::vector<char> text(PATH_MAX + 1);
     const ssize_t length =
         ::readlinkat(place.folder.fd, place.name.c_str(), text.data(), text.size() - 1);
-    if (length < 0) return errno == EINVAL ? ELOOP : errno;
+    if (length < 0) return errno == EINVAL || errno == ENOENT ? kNameChanged : errno;
     const std::string link(text.data(), static_cast<std::size_t>(length));
     auto [linkFolder, linkName] = SplitFolder(link);
     const int next =
@@ -533,8 +535,9 @@ SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path
   }
   Place place;
   if (const int error = FindPlace(path_, place); error != 0)
-    Fail(FileError::Step::Create,
-         error == EPERM ? WhyNotPermitted(place.folder.fd, place.name) : SystemText(error));
+    Fail(FileError::Step::Create, error == kNameChanged ? std::string(kReplaced)
+                                  : error == EPERM ? WhyNotPermitted(place.folder.fd, place.name)
+                                                   : SystemText(error));
   // Found by names another user may change meanwhile: it must be what the kernel reached.
   struct stat status {};
   if (place.file.fd >= 0 && ::fstat(place.file.fd, &status) != 0)

@@ -581,13 +581,16 @@ TEST(SafeWriter, NamesChangedDuringASaveRefuseIt) {
     const char* name;
     long call;
     std::function<bool(long)> stopHere;
-    bool exchange;  // else a link where no file was
+    bool exchange;           // else a link where no file was
+    bool linkFirst = false;  // the link under the name at first, the file beside it
   };
   auto opened = [](long result) { return result >= 0; };
   const std::vector<Case> cases = {
       {"exchanged with a link once opened", SYS_openat, opened, true},
       {"a link where no file was found", SYS_openat, [](long result) { return result == -ENOENT; },
        false},
+      {"a link exchanged with a file once seen", SYS_openat,
+       [](long result) { return result == -ELOOP; }, true, true},
       {"exchanged with a link before the rename", SYS_linkat, opened, true},
   };
   for (const Case& row : cases) {
@@ -598,8 +601,8 @@ TEST(SafeWriter, NamesChangedDuringASaveRefuseIt) {
     ::chmod(secret.c_str(), 0600);
     const std::string out = shared.File("out.txt"), link = shared.File("link");
     if (row.exchange) {
-      WriteFile(out, "another's");
-      fs::create_symlink(secret, link);
+      WriteFile(row.linkFirst ? link : out, "another's");
+      fs::create_symlink(secret, row.linkFirst ? out : link);
     }
     const std::string outcome = Interrupted(
         row.call, row.stopHere,
@@ -618,7 +621,7 @@ TEST(SafeWriter, NamesChangedDuringASaveRefuseIt) {
     EXPECT_EQ(shared.Names(), row.exchange ? (std::vector<std::string>{"link", "out.txt"})
                                            : std::vector<std::string>{"out.txt"});
     if (row.exchange) {
-      EXPECT_EQ(ReadFile(link), "another's");
+      EXPECT_EQ(ReadFile(fs::is_symlink(out) ? link : out), "another's");
     }
   }
 }
