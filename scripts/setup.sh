@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages TAINOR needs, skipping those already installed. Works as
-# root or as a user with sudo, on Debian 12, Debian 13 and Ubuntu 24.04: every name below
-# exists unversioned on all three (libclang-rt-dev, not libclang-rt-14-dev).
+# root or as a user with sudo, on Debian 12, Debian 13, Ubuntu 24.04 and Ubuntu 26.04: every
+# name below exists unversioned on all four (libclang-rt-dev, not libclang-rt-14-dev). The
+# test set-up also generates the locale ru_RU.UTF-8.
 #
 #   scripts/setup.sh            what building and running need (scripts/start.sh)
 #   scripts/setup.sh test       that and what the tests add (scripts/test.sh)
@@ -57,11 +58,25 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing missing packages: ${missing[*]}"
-$sudo apt-get update -q -o DPkg::Lock::Timeout=900
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=900 ${no_recommends} \
-  "${missing[@]}" </dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  $sudo apt-get update -q -o DPkg::Lock::Timeout=900
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=900 \
+    ${no_recommends} "${missing[@]}" </dev/null
+fi
+
+# The tests read the Russian messages of tainor-cli under ru_RU.UTF-8, which a system set
+# up in another language does not have. It is kept in /etc/locale.gen, so that a later
+# locale-gen keeps it.
+if [ "${1:-run}" = test ] && ! locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; then
+  echo "Generating the locale ru_RU.UTF-8"
+  if [ -f /etc/locale.gen ] && ! grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen; then
+    $sudo sed -i '$a ru_RU.UTF-8 UTF-8' /etc/locale.gen
+  fi
+  aliases=()
+  [ -f /usr/share/locale/locale.alias ] && aliases=(-A /usr/share/locale/locale.alias)
+  $sudo localedef -i ru_RU -c -f UTF-8 "${aliases[@]}" ru_RU.UTF-8
+fi

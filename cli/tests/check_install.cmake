@@ -27,9 +27,15 @@ execute_process(COMMAND "${program}" --version OUTPUT_VARIABLE shown RESULT_VARI
 if(NOT result EQUAL 0 OR NOT shown STREQUAL "tainor-cli (TAINOR) ${VERSION}\n")
   message(FATAL_ERROR "the installed program says \"${shown}\" (${result})")
 endif()
-# LANGUAGE picks the catalogue under any locale but C (C.UTF-8 is always there).
-execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 LANGUAGE=ru "${program}" --help
-                OUTPUT_VARIABLE shown RESULT_VARIABLE result)
+# Under a Russian locale, as a Russian user runs it: glibc 2.39 and later ignore LANGUAGE
+# under C.UTF-8 as under C. scripts/setup.sh test generates ru_RU.UTF-8.
+execute_process(COMMAND locale -a OUTPUT_VARIABLE locales)
+if(NOT locales MATCHES "(^|\n)ru_RU\\.(utf8|UTF-8)(\n|$)")
+  message(FATAL_ERROR "no ru_RU.UTF-8 locale to check the Russian messages under "
+                      "(generate it: scripts/setup.sh test)")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LANGUAGE --unset=LANG LC_ALL=ru_RU.UTF-8
+                        "${program}" --help OUTPUT_VARIABLE shown RESULT_VARIABLE result)
 if(NOT result EQUAL 0 OR NOT shown MATCHES "^Использование:")
   message(FATAL_ERROR "the installed program does not find its Russian messages: ${shown}")
 endif()
