@@ -171,7 +171,7 @@ class Desktop:
 
     def find(self, root, role, name):
         for node in self.walk(root):
-            if node.getRoleName() == role and node.name == name:
+            if node.getRole() == role and node.name == name:
                 return node
         return None
 
@@ -244,7 +244,7 @@ def test(pyatspi, tree_file, bells):
         """Opens the main menu's entry with a click and clicks its item."""
         main = desktop.frame("TAINOR")
         bar_item = wait_for("the menu bar entry " + bar_caption,
-                            lambda: desktop.find(main, "menu item", bar_caption))
+                            lambda: desktop.find(main, desktop.at.ROLE_MENU_ITEM, bar_caption))
         click_at(*desktop.centre(bar_item))
         if item_caption is None:
             return
@@ -308,18 +308,18 @@ def test(pyatspi, tree_file, bells):
     # Delete in the key box, with the text the X server gives it.
     choose("К работе...", "Шифровка")
     radio = wait_for("the source panel", lambda: next(
-        (node for node in [desktop.find(main, "radio button", "Ввести текст вручную")]
+        (node for node in [desktop.find(main, desktop.at.ROLE_RADIO_BUTTON, "Ввести текст вручную")]
          if node is not None and desktop.showing(node)), None))
     box = radio.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     click_at(box.x + 6, box.y + box.height // 2)  # only the indicator and the text take clicks
-    click_at(*desktop.centre(desktop.find(main, "push button", "Далее")))
+    click_at(*desktop.centre(desktop.find(main, desktop.at.ROLE_PUSH_BUTTON, "Далее")))
     memo = wait_for("the processing panel", lambda: next(
-        (node for node in [desktop.find(main, "text", "Исходный текст")]
+        (node for node in [desktop.find(main, desktop.at.ROLE_TEXT, "Исходный текст")]
          if node is not None and desktop.showing(node)), None))
     click_at(*desktop.centre(memo))
     xdotool("type", "--delay", "20", "abc")
     xdotool("key", "--delay", "20", "Tab", "Down", "Down", "Down")  # to the list, 3rd item
-    key_box = desktop.find(main, "text", "Ключ:")
+    key_box = desktop.find(main, desktop.at.ROLE_TEXT, "Ключ:")
     wait_for("the key box to be enabled", lambda: desktop.enabled(key_box))
     click_at(*desktop.centre(key_box))
     def key_box_shows(text):
@@ -340,7 +340,7 @@ def test(pyatspi, tree_file, bells):
     xdotool("key", "--delay", "20", "Home", "shift+Right", "shift+Delete", "End", "9")
     key_box_shows("39")  # Shift+Delete cut the selected digit
     read_to_the_end(desktop, key_box, "the key box")
-    check(desktop.enabled(desktop.find(main, "push button", "Обработать")),
+    check(desktop.enabled(desktop.find(main, desktop.at.ROLE_PUSH_BUTTON, "Обработать")),
           "a typed key enables Обработать")
     screenshot("4-key-box-after-delete")
     text_box_on_the_desktop(desktop, pyatspi, memo, key_box)
@@ -350,29 +350,30 @@ def test(pyatspi, tree_file, bells):
               for caption in ("TAINOR", "О программе...", "Справка", "Использование")}
     for caption, frame in frames.items():
         check(frame is not None, "the window %s is in the accessible tree" % caption)
-    named_roles = {"push button", "radio button", "combo box", "text", "image", "menu item",
-                   "list item", "page tab"}
+    at = desktop.at
+    named_roles = {at.ROLE_PUSH_BUTTON, at.ROLE_RADIO_BUTTON, at.ROLE_COMBO_BOX, at.ROLE_TEXT,
+                   at.ROLE_IMAGE, at.ROLE_MENU_ITEM, at.ROLE_LIST_ITEM, at.ROLE_PAGE_TAB}
     for caption, frame in frames.items():
         for node in desktop.walk(frame):
-            if node.getRoleName() in named_roles:
+            if node.getRole() in named_roles:
                 check(node.name.strip() != "",
                       "a %s in %s has no name" % (node.getRoleName(), caption))
     check(desktop.labelled_by(key_box) == ["Ключ:"], "the key box is labelled by Ключ:")
-    cipher = next(node for node in desktop.walk(main) if node.getRoleName() == "combo box")
+    cipher = next(node for node in desktop.walk(main) if node.getRole() == at.ROLE_COMBO_BOX)
     # On Linux Qt names a list by its chosen item and says what it is through the label.
     check(cipher.name == "Цезаря (модификация)" and desktop.labelled_by(cipher) == ["Шифр:"],
           "the cipher list says its item and is labelled by Шифр:, not %r, labelled by %s"
           % (cipher.name, desktop.labelled_by(cipher)))
-    check(desktop.find(main, "text", "Результат") is not None, "the output box is named")
+    check(desktop.find(main, desktop.at.ROLE_TEXT, "Результат") is not None, "the output box is named")
     help_window = frames["Справка"]
     topics = ["Общие сведения о TAINOR", "Взаимодействие пользователя с программой",
               "Выбор ввода данных", "Импорт информации из файла", "Конечная обработка",
               "Экспорт информации в файл", "Использованные инструменты ORVEN",
               "Реализация алфавита", "Шифр Атбаш; реализация", "Шифр Цезаря; реализация",
               "Модификация шифра Цезаря; реализация", "Шифр элементарной замены; реализация"]
-    for role, names in (("text", ["Введение"] + topics), ("image", topics)):
+    for role, names in ((at.ROLE_TEXT, ["Введение"] + topics), (at.ROLE_IMAGE, topics)):
         seen = sorted(node.name for node in desktop.walk(help_window)
-                      if node.getRoleName() == role)
+                      if node.getRole() == role)
         check(seen == sorted(names), "the help window's %s boxes are named %s" % (role, seen))
 
     if tree_file:
@@ -444,7 +445,7 @@ def text_box_on_the_desktop(desktop, pyatspi, memo, key_box):
     heard = []
 
     def listen(event):
-        if event.source.name == memo.name and event.source.getRoleName() == "text":
+        if event.source.name == memo.name and event.source.getRole() == desktop.at.ROLE_TEXT:
             heard.append((event.type, event.detail1, str(event.any_data or "")))
 
     kinds = ("object:text-changed", "object:text-caret-moved", "object:text-selection-changed")
@@ -510,14 +511,30 @@ def text_box_on_the_desktop(desktop, pyatspi, memo, key_box):
 # module, and speech-dispatcher's log holds every text Orca sent it: that is what Orca
 # said. The road is walked by keyboard only.
 
-# Orca 43, started without its launcher: the launcher refuses to start beside another
-# Orca of the same user (on a shared machine, someone else's on another display), and
-# with --replace it would end that one.
+# Orca, started without its launcher: the launcher refuses to start beside another Orca
+# of the same user (on a shared machine, someone else's on another display), and with
+# --replace it would end that one. Each version is started as its own launcher starts it.
 ORCA_LAUNCHER = """
+import os
 import sys
 from orca import orca
-orca.getSettingsManager().activate(None, {})
-sys.exit(orca.main())
+if hasattr(orca, "getSettingsManager"):  # Orca 43 to 46
+    orca.getSettingsManager().activate(None, {})
+    sys.exit(orca.main())
+try:
+    from orca import settings_manager
+except ImportError:  # Orca 49 and later
+    settings_manager = None
+if settings_manager:  # Orca 47 and 48
+    manager = settings_manager.get_manager()
+    manager.activate(None, {})
+    sys.path.insert(0, manager.get_prefs_dir())
+    sys.exit(orca.main())
+# Orca 49 and later keep the settings in GSettings, the rest in a folder of their own.
+from gi.repository import GLib
+prefs = os.path.join(GLib.get_user_data_dir(), "orca")
+os.makedirs(prefs, exist_ok=True)
+sys.exit(orca.main(None, prefs))
 """
 
 SAY_TIME = 10.0  # seconds for what Orca says after one step
@@ -550,7 +567,8 @@ class Speech:
     def after(self, keys, *expected, timeout=SAY_TIME, since_now=True):
         """Presses the keys one after another and waits until Orca has said each of the
         expected texts since (or since the last step, with since_now False); returns
-        what it said."""
+        what it said. An expected tuple is what Orca versions say for one thing ("dot"
+        or "."): one of them said by itself, or one longer than a character within."""
         if since_now:
             # A key pressed while Orca still presents the last step can go unheard.
             self.quiet(0.4)
@@ -562,7 +580,15 @@ class Speech:
         while True:
             said += self.fresh()
             joined = " | ".join(said)
-            if all(text.lower() in joined.lower() for text in expected):
+            # Orca 50 says a control's name and its role apart.
+            flat = " ".join(said).lower()
+
+            def heard(text):
+                if isinstance(text, tuple):
+                    return any(heard(one) if len(one) > 1 else one in said for one in text)
+                return text.lower() in flat
+
+            if all(heard(text) for text in expected):
                 self.transcript.append("%s: %s" % (" ".join(keys) or "start", joined))
                 return joined
             if time.monotonic() > end:
@@ -694,7 +720,7 @@ def orca_road(desktop, folder, speech):
                 xdotool("key", "Escape", "Escape")
                 speech.quiet()
 
-    say([], "TAINOR frame", since_now=False)
+    say([], ("TAINOR frame", "TAINOR"), since_now=False)
     menu(["Down"], "Шифровка")
     say(["Return"], "Выбор источника текста", "Ввести текст вручную",
         "Выберите этот параметр, если вы хотите ввести шифруемую")
@@ -707,7 +733,8 @@ def orca_road(desktop, folder, speech):
     speech.quiet()
     say(["Return"], "File name")
     speech.typed(source)
-    say(["Return"], "Файл выбран", "Обзор push button")  # the keyboard is back on Обзор
+    # The keyboard is back on Обзор; Orca 48 calls a push button a button.
+    say(["Return"], "Файл выбран", ("Обзор push button", "Обзор button"))
     speech.quiet()
     say(["shift+Tab", "shift+Tab"], "Далее")
     say(["Return"], "Обработка текста", "Исходный текст", "Zyx2cba")
@@ -721,7 +748,7 @@ def orca_road(desktop, folder, speech):
     say(["shift+Tab", "shift+Tab"], "Экспорт")
     say(["Return"], "File name")
     speech.typed(result)
-    say(["Return"], "Экспорт завершен", "Экспорт push button")
+    say(["Return"], "Экспорт завершен", ("Экспорт push button", "Экспорт button"))
     speech.quiet()
     check(open(result + ".txt", "rb").read() == b"Cba{fed", "the export holds the result")
 
@@ -733,22 +760,22 @@ def orca_road(desktop, folder, speech):
     say(["Down"], "ORVEN. Данная программа используется")
     say(["ctrl+Right"], "left control")  # by word: Orca says the next piece, no freeze
     say(["ctrl+End"], "left control")
-    topic = desktop.find(desktop.frame("Справка"), "text", "Общие сведения о TAINOR")
+    topic = desktop.find(desktop.frame("Справка"), desktop.at.ROLE_TEXT, "Общие сведения о TAINOR")
     reader = topic.queryText()
     wait_for("the caret at the end of the topic",
              lambda: reader.caretOffset == reader.characterCount, 5)
     check(reader.getTextAtOffset(reader.caretOffset, desktop.at.TEXT_BOUNDARY_LINE_START)[0]
           == "простейшего шифрования на уроках математики и информатики.",
           "the line at the end of the topic is its last line")
-    say(["Left"], "dot")  # the last character, not dropped
+    say(["Left"], ("dot", "."))  # the last character, not dropped (Orca 46 says ".")
     help_window = desktop.frame("Справка")
     for node in desktop.walk(help_window):
-        if node.getRoleName() == "text":
+        if node.getRole() == desktop.at.ROLE_TEXT:
             read_to_the_end(desktop, node, "the help text " + node.name)
     main = desktop.frame("TAINOR")
     for name in ("Исходный текст", "Результат", "Ключ:"):
-        read_to_the_end(desktop, desktop.find(main, "text", name), "the box " + name)
-    say(["alt+F4"], "TAINOR frame")
+        read_to_the_end(desktop, desktop.find(main, desktop.at.ROLE_TEXT, name), "the box " + name)
+    say(["alt+F4"], ("TAINOR frame", "TAINOR"))
     speech.quiet()
 
     # The usage and about windows: dialogs, left by Return on "Закрыть".
@@ -756,8 +783,8 @@ def orca_road(desktop, folder, speech):
                                   ("Авторство", 2, "Разработка проекта, автор программы")):
         menu(["Right", "Right"], "О программе")
         say(["Down"] * downs, item)
-        say(["Return"], "dialog", expected, "Закрыть push button")
-        say(["Return"], "TAINOR frame")
+        say(["Return"], "dialog", expected, ("Закрыть push button", "Закрыть button"))
+        say(["Return"], ("TAINOR frame", "TAINOR"))
         speech.quiet()
 
     # "Выход" ends the program.
@@ -813,7 +840,9 @@ def wayland_part(program, folder, desktop):
     if not weston:
         return "weston is not installed"
     plugins = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms"
-    if not os.path.exists(os.path.join(plugins, "libqwayland-generic.so")):
+    # Qt 6.10 names its Wayland platform plugin libqwayland.so, earlier ones -generic.
+    if not any(os.path.exists(os.path.join(plugins, name))
+               for name in ("libqwayland-generic.so", "libqwayland.so")):
         return "Qt's Wayland platform (qt6-wayland) is not installed"
     runtime = os.path.join(folder, "wayland-runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
@@ -841,8 +870,8 @@ def wayland_part(program, folder, desktop):
 
         def toplevels():
             text = open(trace_path, encoding="utf-8", errors="replace").read()
-            titles = re.findall(r"-> xdg_toplevel@(\d+)\.set_title\(\"([^\"]*)\"\)", text)
-            parents = re.findall(r"-> xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\)", text)
+            titles = re.findall(r"-> xdg_toplevel[@#](\d+)\.set_title\(\"([^\"]*)\"\)", text)
+            parents = re.findall(r"-> xdg_toplevel[@#](\d+)\.set_parent\(xdg_toplevel[@#](\d+)\)", text)
             return dict(titles), dict(parents)
 
         wait_for("the main window on Wayland", lambda: "TAINOR" in toplevels()[0].values(), 20)
@@ -850,7 +879,7 @@ def wayland_part(program, folder, desktop):
         for caption in ("Использование", "Авторство", "Справка"):
             item = wait_for("the menu item " + caption, lambda: next(
                 (node for node in desktop.walk(main)
-                 if node.getRoleName() == "menu item" and node.name == caption), None))
+                 if node.getRole() == desktop.at.ROLE_MENU_ITEM and node.name == caption), None))
             item.queryAction().doAction(0)
         windows = {"Использование": "Использование", "Авторство": "О программе...",
                    "Справка": "Справка"}
