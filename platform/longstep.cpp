@@ -136,8 +136,8 @@ void RunLongStep(QWidget* window, const QString& what,
       progress->setValue(told.Permille());
     };
     QTimer progressMoves;
-    QObject::connect(&progressMoves, &QTimer::timeout, showTold);
-    QObject::connect(&progressDue, &QTimer::timeout, [&] {
+    QObject::connect(&progressMoves, &QTimer::timeout, &progressMoves, showTold);
+    QObject::connect(&progressDue, &QTimer::timeout, &progressDue, [&] {
       if (outcome.done.load(std::memory_order_acquire)) return;
       progress = ShowProgress(window, what);
       showTold();

@@ -133,7 +133,7 @@ void LongStepTest::windowAnswersWhileTheWorkRuns() {
   int ticks = 0;
   bool runningSeen = false;
   QTimer beat;
-  QObject::connect(&beat, &QTimer::timeout, [&] {
+  QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
     runningSeen = runningSeen || tainor::LongStepRunning();
     if (++ticks == 20) work.released = true;
   });
@@ -171,12 +171,12 @@ void LongStepTest::progressShowsForLongWorkOnly() {
   bool seenBeforeDue = false;
   bool seenAfterDue = false;
   QString label;
-  QTimer::singleShot(tainor::kProgressDelayMs - 150,
+  QTimer::singleShot(tainor::kProgressDelayMs - 150, &w.window,
                      [&] { seenBeforeDue = ProgressShown(w.window); });
   PaintCounter counter;
   QProgressBar* bar = nullptr;
   QTimer watch;  // finds the bar, and counts its paints from the moment it is there
-  QObject::connect(&watch, &QTimer::timeout, [&] {
+  QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
     if (bar || !Progress(w.window)) return;
     bar = Progress(w.window)->findChild<QProgressBar*>();
     if (bar) bar->installEventFilter(&counter);
@@ -184,14 +184,14 @@ void LongStepTest::progressShowsForLongWorkOnly() {
   watch.start(5);
   int maximum = -1;
   int value = -1;
-  QTimer::singleShot(tainor::kProgressDelayMs + 250, [&] {
+  QTimer::singleShot(tainor::kProgressDelayMs + 250, &w.window, [&] {
     seenAfterDue = ProgressShown(w.window);
     if (!seenAfterDue) return;
     label = Progress(w.window)->labelText();
     maximum = bar->maximum();
     value = bar->value();
   });
-  QTimer::singleShot(workMs, [&] { work.released = true; });
+  QTimer::singleShot(workMs, &w.window, [&] { work.released = true; });
   tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), [&](tainor::StepProgress& progress) {
     if (told >= 0) progress.Set(told);
     work();
@@ -225,11 +225,11 @@ void LongStepTest::userInputIsRefusedDuringTheStep() {
   QObject::connect(w.edit, &QLineEdit::textChanged, [&](const QString& t) { arrived << t; });
   const QPoint at = w.button->mapToGlobal(w.button->rect().center());
   HeldWork work;
-  QTimer::singleShot(50, [&] {
+  QTimer::singleShot(50, &w.window, [&] {
     Xdotool({"type", "--delay", "1", "ab"});
     Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
   });
-  QTimer::singleShot(500, [&] { work.released = true; });
+  QTimer::singleShot(500, &w.window, [&] { work.released = true; });
   tainor::RunHandler(
       [&] { tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), std::ref(work)); });
   QTest::qWait(300);
@@ -247,8 +247,8 @@ void LongStepTest::closeRequestWaitsForTheStep() {
   QVERIFY(QTest::qWaitForWindowActive(&w.window));
   HeldWork work;
   bool visibleAtTheEnd = false;
-  QTimer::singleShot(50, [&] { Xdotool({"key", "alt+F4"}); });
-  QTimer::singleShot(500, [&] {
+  QTimer::singleShot(50, &w.window, [&] { Xdotool({"key", "alt+F4"}); });
+  QTimer::singleShot(500, &w.window, [&] {
     visibleAtTheEnd = w.window.isVisible();
     work.released = true;
   });
@@ -269,14 +269,14 @@ void LongStepTest::errorBoxAfterTheProgressBoxBelongsToTheWindow() {
   bool progressShown = false;
   QWidget* owner = &w.window;  // replaced by the box's parent
   QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
+  QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return;
     answer.stop();
     owner = box->parentWidget();
     box->accept();
   });
-  QTimer::singleShot(tainor::kProgressDelayMs + 250, [&] {
+  QTimer::singleShot(tainor::kProgressDelayMs + 250, &w.window, [&] {
     progressShown = ProgressShown(w.window);
     work.released = true;
     answer.start(1);

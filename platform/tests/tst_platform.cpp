@@ -190,7 +190,7 @@ void PlatformTest::errorBoxCopiesWholeAfterAClickOnItsText() {
   QFETCH(QString, message);
   QString copied = QStringLiteral("<nothing>");
   QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
+  QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return;
     answer.stop();

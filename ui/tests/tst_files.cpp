@@ -88,7 +88,8 @@ void ProcessTypedText(const QString& text) {
 // check failed) is cancelled, so that the test goes on to report it.
 template <typename T>
 void WhenModal(std::function<void(T*)> act, bool* seen, int tries = 300) {
-  QTimer::singleShot(10, [=] {
+  // Form1 lives for one test: a dialog that never came stops being looked for with it.
+  QTimer::singleShot(10, Form1, [=] {
     if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
       *seen = true;
       act(dialog);

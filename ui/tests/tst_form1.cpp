@@ -870,7 +870,7 @@ void Form1Test::closingMainWindowEndsTheProgram_data() {
 
 void Form1Test::closingMainWindowEndsTheProgram() {
   QFETCH(bool, menu);
-  QTimer::singleShot(0, [menu] {
+  QTimer::singleShot(0, Form1, [menu] {
     guitest::ClickMenu(Form1, "N5");
     guitest::ClickMenu(Form3, "N1", "N9");  // the help on a topic
     guitest::ClickMenu(Form1, "N6", "N8");
@@ -883,7 +883,7 @@ void Form1Test::closingMainWindowEndsTheProgram() {
   });
   QTimer giveUp;
   giveUp.setSingleShot(true);
-  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  QObject::connect(&giveUp, &QTimer::timeout, &giveUp, [] { QCoreApplication::exit(1); });
   giveUp.start(5000);
   QCOMPARE(QApplication::exec(), 0);
   QVERIFY(!Form1->isVisible());

@@ -71,7 +71,7 @@ Shown Look() {
 std::optional<Shown> LookDuring(const std::function<void()>& step) {
   std::optional<Shown> seen;
   QTimer look;
-  QObject::connect(&look, &QTimer::timeout, [&] {
+  QObject::connect(&look, &QTimer::timeout, &look, [&] {
     if (!seen && tainor::LongStepRunning()) seen = Look();
   });
   look.start(0);
@@ -86,7 +86,7 @@ void PasteThroughMenu(QWidget* box, const QString& text) {
   QApplication::clipboard()->setText(text);
   bool pasted = false;
   QTimer pick;  // the menu may run a loop of its own or pop up and return
-  QObject::connect(&pick, &QTimer::timeout, [&] {
+  QObject::connect(&pick, &QTimer::timeout, &pick, [&] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu || pasted) return;
     const QString shortcut =
@@ -227,7 +227,7 @@ void LongStepsTest::megabyteKeyEndsInItsErrorBox() {
   QString copied;
   int boxes = 0;
   QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
+  QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return;
     ++boxes;
