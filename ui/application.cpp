@@ -68,9 +68,16 @@ std::optional<int> AnswerCommandLine(int& argc, char** argv) {
   const QCoreApplication core(argc, argv);
   QCoreApplication::setApplicationName(QString::fromUtf8(buildinfo::kProductName));
   QCoreApplication::setApplicationVersion(QString::fromUtf8(buildinfo::kProductVersion));
-  const QString text = parser.isSet(help) ? parser.helpText()
-                                          : QCoreApplication::applicationName() + u' ' +
-                                                QCoreApplication::applicationVersion() + u'\n';
+  // Under the version, the licence as GNU programs state it.
+  const QString text =
+      parser.isSet(help)
+          ? parser.helpText()
+          : QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() +
+                QStringLiteral(
+                    "\nLicense GPL-3.0-or-later: GNU GPL version 3 or later "
+                    "<https://gnu.org/licenses/gpl.html>.\n"
+                    "This is free software: you are free to change and redistribute it.\n"
+                    "There is NO WARRANTY, to the extent permitted by law.\n");
   std::fputs(text.toLocal8Bit().constData(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -5,6 +5,12 @@
 
 namespace tainor::cli {
 
+// The licence, as GNU programs state it under their version.
+const char* const kLicenceNotice =
+    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 std::string HelpText() {
   return Format(_(R"(Usage:
   tainor-cli encrypt|decrypt --cipher CIPHER [--key KEY] [OPTIONS] [FILE...]
@@ -58,7 +64,7 @@ Exit status: 0 done, 1 a file or text error, 2 a command-line error.
 
 std::string VersionText() {
   return std::string("tainor-cli (") + TAINOR_CLI_PRODUCT_NAME + ") " + TAINOR_CLI_PRODUCT_VERSION +
-         "\n";
+         "\n" + kLicenceNotice;
 }
 
 }  // namespace tainor::cli

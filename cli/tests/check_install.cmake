@@ -24,7 +24,7 @@ foreach(path program manual russian english completion)
 endforeach()
 
 execute_process(COMMAND "${program}" --version OUTPUT_VARIABLE shown RESULT_VARIABLE result)
-if(NOT result EQUAL 0 OR NOT shown STREQUAL "tainor-cli (TAINOR) ${VERSION}\n")
+if(NOT result EQUAL 0 OR NOT shown MATCHES "^tainor-cli \\(TAINOR\\) ${VERSION}\nLicense GPL-3.0-or-later")
   message(FATAL_ERROR "the installed program says \"${shown}\" (${result})")
 endif()
 # Under a Russian locale, as a Russian user runs it: glibc 2.39 and later ignore LANGUAGE

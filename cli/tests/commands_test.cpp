@@ -302,7 +302,15 @@ const CommandCase kCases[] = {
      1,
      "its last byte, at 2, is half a character"},
 
-    {"VersionIsTheProducts", {"--version"}, "", "tainor-cli (TAINOR) " + kVersion + "\n", 0},
+    {"VersionIsTheProducts",
+     {"--version"},
+     "",
+     "tainor-cli (TAINOR) " + kVersion +
+         "\nLicense GPL-3.0-or-later: GNU GPL version 3 or later "
+         "<https://gnu.org/licenses/gpl.html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n",
+     0},
     {"CrackNeedsLetters", {"crack"}, "\"_\"\n", "", 1, "nothing to count"},
     {"CrackTakesNoKey", {"crack", "--key", "3"}, "x", "", 2, "--key: not an option of crack"},
     {"CrackTopOutOfRange", {"crack", "--top", "0"}, "x", "", 2, "--top: needs a number"},

@@ -5,7 +5,8 @@
 
 set(help_lines "Usage: " "  -h, --help     Show this help and exit."
                "  -v, --version  Show the version and exit." "see tainor-cli(1)")
-set(version_lines "TAINOR ${VERSION}\n")
+set(version_lines
+    "TAINOR ${VERSION}\nLicense GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\nThis is free software: you are free to change and redistribute it.\nThere is NO WARRANTY, to the extent permitted by law.\n")
 # Each case: a name, then the arguments separated by "|", then which text it must print.
 set(cases
     "long help|--help|help" "short help|-h|help" "long version|--version|version"
