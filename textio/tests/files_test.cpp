@@ -148,7 +148,9 @@ std::string AsUser(const Account& user, const std::function<std::string()>& step
 
 // Runs the step in a traced child that stops as system call `number` first returns a result
 // that `stopHere` accepts, so that `meanwhile` happens at exactly that point of the step;
-// gives the step's outcome.
+// gives the step's outcome, or kCannotTrace where the system lets no process trace another
+// (a container's seccomp rules, a kernel before 5.3).
+constexpr const char* kCannotTrace = "<cannot trace>";
 std::string Interrupted(long number, const std::function<bool(long)>& stopHere,
                         const std::function<void()>& meanwhile, const std::function<void()>& step) {
   int channel[2];
@@ -156,7 +158,7 @@ std::string Interrupted(long number, const std::function<bool(long)>& stopHere,
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(channel[0]);
-    ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(1);
     ::raise(SIGSTOP);
     const std::string result = Outcome(step);
     [[maybe_unused]] const ssize_t put = ::write(channel[1], result.data(), result.size());
@@ -164,17 +166,21 @@ std::string Interrupted(long number, const std::function<bool(long)>& stopHere,
   }
   ::close(channel[1]);
   int status = 0;
-  ::waitpid(child, &status, 0);
-  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  bool traced =
+      ::waitpid(child, &status, 0) == child && WIFSTOPPED(status) &&
+      ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0;
   bool stopped = false;
   std::uint64_t called = 0;
   int signal = 0;
-  while (::ptrace(stopped ? PTRACE_CONT : PTRACE_SYSCALL, child, nullptr, signal) == 0 &&
+  while (traced && ::ptrace(stopped ? PTRACE_CONT : PTRACE_SYSCALL, child, nullptr, signal) == 0 &&
          ::waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
     signal = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
     if (signal != 0) continue;
     __ptrace_syscall_info info{};
-    ::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info);
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) {
+      traced = false;
+      break;
+    }
     if (info.op == PTRACE_SYSCALL_INFO_ENTRY) called = info.entry.nr;
     if (info.op == PTRACE_SYSCALL_INFO_EXIT && called == static_cast<std::uint64_t>(number) &&
         stopHere(info.exit.rval)) {
@@ -182,12 +188,14 @@ std::string Interrupted(long number, const std::function<bool(long)>& stopHere,
       stopped = true;
     }
   }
+  if (!traced) ::kill(child, SIGKILL);
   std::string result;
   char buffer[4096];
   ssize_t got;
   while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) result.append(buffer, got);
   ::close(channel[0]);
   ::waitpid(child, nullptr, 0);
+  if (!traced) return kCannotTrace;
   return stopped ? result : "<never stopped>";
 }
 
@@ -614,6 +622,7 @@ TEST(SafeWriter, NamesChangedDuringASaveRefuseIt) {
           }
         },
         [&] { Save(out, "root's save"); });
+    if (outcome == kCannotTrace) GTEST_SKIP() << "no process may trace another here";
     EXPECT_EQ(outcome, "Cannot create file \"" + out + "\". " + std::string(kReplaced));
     EXPECT_EQ(ReadFile(secret), "root's alone");
     EXPECT_EQ(Status(secret).st_mode & 07777, 0600u);
@@ -642,6 +651,7 @@ TEST(SafeWriter, ASaveInProgressIsNoStray) {
         Save(second, "second");
       },
       [&] { Save(first, "first"); });
+  if (outcome == kCannotTrace) GTEST_SKIP() << "no process may trace another here";
   EXPECT_EQ(outcome, "ok");
   EXPECT_EQ(ReadFile(first), "first");
   EXPECT_EQ(ReadFile(second), "second");
@@ -874,6 +884,7 @@ TEST(SafeWriter, InPlaceWithoutReservedRoomChecksTheRoom) {
     if (filledAfterTheCheck) {
       outcome = Interrupted(
           SYS_fstatfs, [](long result) { return result == 0; }, fill, save);
+      if (outcome == kCannotTrace) GTEST_SKIP() << "no process may trace another here";
     } else {
       fill();
       outcome = Outcome(save);
