@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "journal.h"
+
 namespace tainor::textio {
 
 namespace {
@@ -385,18 +387,22 @@ bool RoomFor(int fd, std::uint64_t size) {
 
 // ---- the user's own folder for copies
 
-// A new file of ours in the cache folder, `prefix` and eight letters; `path` names it.
-int CreateIn(int cache, const std::string& folder, const std::string& prefix, std::string& path) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = prefix + RandomLetters(8);
-    path = folder + "/" + name;
-    const int fd = OpenCacheFile(cache, name.c_str(), O_RDWR | O_CREAT | O_EXCL);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
+// Finishes an interrupted write in place of the open file before anything else; the file's
+// status anew after one. The locks of a file this process reads are its own.
+std::vector<Recovery> FinishInterruptedWrite(int fd, struct stat& status) {
+  const journal::Identity file{static_cast<std::uint64_t>(status.st_dev),
+                               static_cast<std::uint64_t>(status.st_ino)};
+  std::vector<Recovery> done = journal::Recover(file, fd, !ReadHere(status));
+  if (!done.empty()) ::fstat(fd, &status);
+  return done;
 }
 
-std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string Absolute(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  std::vector<char> here(PATH_MAX + 1);
+  return ::getcwd(here.data(), here.size()) != nullptr ? std::string(here.data()) + "/" + path
+                                                       : path;
+}
 
 }  // namespace
 
@@ -435,6 +441,7 @@ FileReader::FileReader(const std::string& path, Options options) : path_(path) {
   regular_ = S_ISREG(status.st_mode);
   if (!regular_ && options.regularOnly) Fail(std::string(kNotRegular));
   if (regular_) {
+    recovered_ = FinishInterruptedWrite(fd_, status);
     if (HeldByAnother(fd_, false)) Fail(std::string(kInUse));
     NoteReading(status, true);
     noted_ = true;
@@ -472,7 +479,8 @@ FileReader::FileReader(FileReader&& other) noexcept
       size_(other.size_),
       read_(other.read_),
       mtimeSeconds_(other.mtimeSeconds_),
-      mtimeNanoseconds_(other.mtimeNanoseconds_) {}
+      mtimeNanoseconds_(other.mtimeNanoseconds_),
+      recovered_(std::move(other.recovered_)) {}
 
 FileReader::~FileReader() {
   if (noted_) {
@@ -545,6 +553,7 @@ SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path
   if (place.file.fd >= 0 ? reach.fd < 0 || !SameFile(status, reached) : reach.fd >= 0)
     Fail(FileError::Step::Create, std::string(kReplaced));
   former_ = place.file.release();
+  if (former_ >= 0) recovered_ = FinishInterruptedWrite(former_, status);
   // The program may write the file it reads (a file replaced by its own cipher).
   if (former_ >= 0 && HeldByAnother(former_, true) && !ReadHere(status))
     Fail(FileError::Step::Create, std::string(kInUse));
@@ -633,9 +642,15 @@ void SafeWriter::OpenReplacement(const struct stat* former) {
   }
 }
 
+struct SafeWriter::InPlace {
+  journal::Folder cache;
+  journal::InPlaceWrite write;
+};
+
 // The former text goes to a copy in the user's own folder, flushed, before anything else;
 // the new text is gathered beside it, so that Commit knows its size before the file is
-// touched. Where no copy can be kept, nothing safe is possible: refuse.
+// touched and a journal can name both. Where no copy can be kept, nothing safe is possible:
+// refuse.
 void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) {
   inPlace_ = true;
   std::string folder;
@@ -644,67 +659,37 @@ void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) 
     Fail(FileError::Step::Create, why + ", so the file must be written in place, and no copy of " +
                                       "its text can be kept" + where + ": " + SystemText(error));
   };
-  const int source =
-      ::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (source < 0) refuse(errno);  // the file may be written but not read
+  // The file may be written but not read.
+  journal::File source(
+      ::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!source.isOpen()) refuse(errno);
   struct stat opened {};
-  if (::fstat(source, &opened) != 0 || !SameFile(opened, former)) {
-    ::close(source);
+  if (::fstat(source.fd(), &opened) != 0 || !SameFile(opened, former))
     Fail(FileError::Step::Create, std::string(kReplaced));
-  }
+  inPlaceWrite_ = std::make_unique<InPlace>();
+  journal::Folder& cache = inPlaceWrite_->cache;
   std::string cacheRefusal;
-  cache_ = OpenCacheFolder(folder, cacheRefusal);
-  if (cache_ < 0) {
-    ::close(source);
+  if (!journal::OpenCacheFolder(cache, folder, cacheRefusal)) {
     Fail(FileError::Step::Create, why + ", so the file must be written in place, and no copy of " +
                                       "its text can be kept in " + Quoted(folder) + ": " +
                                       cacheRefusal);
   }
-  RemoveStrays(cache_, IsGatheredTextName);
-  int copy = CreateIn(cache_, folder, "former-", copy_);
-  if (copy >= 0) copySlot_ = TakeSlot(cache_, BaseName(copy_));
-  if (copy < 0) {
-    const int error = errno;
-    ::close(source);
-    copy_.clear();
-    refuse(error);
-  }
-  std::vector<char> buffer(1 << 16);
-  std::uint64_t copied = 0;
-  int error = 0;
-  for (;;) {
-    const ssize_t got = ::read(source, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = errno;
-      break;
-    }
-    if (got == 0) break;
-    if (!WriteAll(copy, buffer.data(), static_cast<std::size_t>(got))) {
-      error = errno;
-      break;
-    }
-    copied += static_cast<std::uint64_t>(got);
-  }
-  ::close(source);
-  if (error == 0 && copied != static_cast<std::uint64_t>(former.st_size)) error = EIO;
-  if (error == 0 && !Flushed(copy)) error = errno;
-  if (::close(copy) != 0 && error == 0) error = errno;
-  if (error == 0 && !Flushed(cache_)) error = errno;
-  if (error != 0) refuse(error);
-  fd_ = CreateIn(cache_, folder, "new-", staging_);
-  if (fd_ < 0) {
-    error = errno;
-    staging_.clear();
-    refuse(error);
-  }
-  ::flock(fd_, LOCK_EX | LOCK_NB);  // live: not a stray for another write in place
-  stagingSlot_ = TakeSlot(cache_, BaseName(staging_));
+  RemoveStrays(cache.fd(), IsGatheredTextName);
+  journal::RemoveStrayGroups(cache);
+  const journal::Identity file{static_cast<std::uint64_t>(former.st_dev),
+                               static_cast<std::uint64_t>(former.st_ino)};
+  if (!inPlaceWrite_->write.Begin(cache, source, file, static_cast<std::uint64_t>(former.st_size),
+                                  Absolute(target_)))
+    refuse(errno);
+  // Until the file is touched, a signal takes both copies with it.
+  copySlot_ = TakeSlot(cache.fd(), inPlaceWrite_->write.formerName());
+  stagingSlot_ = TakeSlot(cache.fd(), inPlaceWrite_->write.newName());
 }
 
 void SafeWriter::Write(std::string_view bytes) {
   if (done_) return;
-  if (!WriteAll(fd_, bytes.data(), bytes.size())) Fail(FileError::Step::Write, SystemText(errno));
+  const int fd = inPlaceWrite_ ? inPlaceWrite_->write.fresh().fd() : fd_;
+  if (!WriteAll(fd, bytes.data(), bytes.size())) Fail(FileError::Step::Write, SystemText(errno));
   written_ += bytes.size();
 }
 
@@ -781,9 +766,9 @@ int SafeWriter::RenameIntoPlace() {
 }
 
 void SafeWriter::CommitInPlace() {
-  const std::string kept = copy_;
-  // From here on the copy may be all that is left of the former text: a signal keeps it.
+  // From here on the copies may be all that is left of the former text: a signal keeps them.
   ReleaseSlot(copySlot_);
+  ReleaseSlot(stagingSlot_);
   // Room for the new text first: a full disk is found before the file is touched. The size
   // stays (a failed reservation may have taken some blocks, never the text's length).
   if (written_ > 0 &&
@@ -798,28 +783,13 @@ void SafeWriter::CommitInPlace() {
       Fail(FileError::Step::Write, SystemText(error));
     }
   }
-  std::vector<char> buffer(1 << 16);
-  std::uint64_t at = 0;
-  while (at < written_) {
-    const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) Fail(FileError::Step::Write, SystemText(got < 0 ? errno : EIO), kept);
-    std::size_t done = 0;
-    while (done < static_cast<std::size_t>(got)) {
-      const ssize_t put =
-          ::pwrite(former_, buffer.data() + done, static_cast<std::size_t>(got) - done,
-                   static_cast<off_t>(at + done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) Fail(FileError::Step::Write, SystemText(put < 0 ? errno : ENOSPC), kept);
-      done += static_cast<std::size_t>(put);
-    }
-    at += static_cast<std::uint64_t>(got);
+  journal::File target(std::exchange(former_, -1));
+  bool touched = false, kept = false;
+  if (!inPlaceWrite_->write.Commit(target, written_, touched, kept)) {
+    const int error = errno;
+    Fail(FileError::Step::Write, SystemText(error), kept ? inPlaceWrite_->write.formerPath() : "");
   }
-  if (::ftruncate(former_, static_cast<off_t>(written_)) != 0)
-    Fail(FileError::Step::Write, SystemText(errno), kept);
-  if (!Flushed(former_)) Fail(FileError::Step::Write, SystemText(errno), kept);
-  const int fd = std::exchange(former_, -1);
-  if (::close(fd) != 0) Fail(FileError::Step::Write, SystemText(errno), kept);
+  if (!target.Close()) Fail(FileError::Step::Write, SystemText(errno));
 }
 
 void SafeWriter::Abandon() noexcept {
@@ -829,18 +799,13 @@ void SafeWriter::Abandon() noexcept {
   ReleaseSlot(slot_);
   ReleaseSlot(stagingSlot_);
   ReleaseSlot(copySlot_);
-  if (!staging_.empty()) ::unlinkat(cache_, BaseName(staging_).c_str(), 0);
-  staging_.clear();
-  if (!copy_.empty()) ::unlinkat(cache_, BaseName(copy_).c_str(), 0);
-  copy_.clear();
-  CloseQuietly(cache_);
+  inPlaceWrite_.reset();  // the copies go, unless a journal must stay
   CloseQuietly(former_);
   CloseQuietly(folder_);
   done_ = true;
 }
 
 void SafeWriter::Fail(FileError::Step step, const std::string& reason, std::string keptCopy) {
-  if (!keptCopy.empty()) copy_.clear();  // the former text lives there now: keep it
   Abandon();
   throw FileError(step, path_, reason, std::move(keptCopy));
 }
@@ -848,6 +813,10 @@ void SafeWriter::Fail(FileError::Step step, const std::string& reason, std::stri
 void WriteAll(int fd, std::string_view bytes, const std::string& name) {
   if (!WriteAll(fd, bytes.data(), bytes.size()))
     throw FileError(FileError::Step::Write, name, SystemText(errno));
+}
+
+std::vector<Recovery> RecoverInterruptedWrites() {
+  return journal::Recover(std::nullopt, -1, true);
 }
 
 void RemoveNewFilesOnSignals() {

@@ -42,8 +42,11 @@ HELP_RU = """Использование:
   --substitute       писать «?» вместо символа, которого нет в кодовой странице --to
   --crlf             переводы строк CR LF, как в окне программы (иначе как есть)
   -o, --output ФАЙЛ  записать в ФАЙЛ («-» — стандартный вывод): обычный файл —
-                     через надёжную запись (что она обещает: tainor-cli(1)),
-                     остальное (устройство, канал) — напрямую
+                     через надёжную запись, новым файлом на его место или, где
+                     иначе нельзя (жёсткие ссылки, другой владелец), на месте под
+                     журналом, по которому следующий запуск завершает прерванную
+                     запись (tainor-cli(1)); остальное (устройство, канал) —
+                     напрямую
   --top N            сколько ключей показать (crack; по умолчанию 5)
   --apply            crack: вместо списка записать текст, расшифрованный лучшим
                      ключом
@@ -93,6 +96,18 @@ RU = {
     "not a regular file": "не обычный файл",
     "the file changed while it was read": "файл изменился, пока его читали",
     "the former text is kept in %s": "прежний текст сохранён в %s",
+    "%s: an interrupted write was finished: the file holds the new text":
+        "%s: прерванная запись завершена: в файле новый текст",
+    "%s: an interrupted write was undone: the file holds its former text":
+        "%s: прерванная запись отменена: в файле прежний текст",
+    "%s: the file changed after an interrupted write; it is left as it is, and the texts of "
+    "that write are dropped":
+        "%s: файл изменён после прерванной записи; он оставлен как есть, а тексты той записи "
+        "удалены",
+    "%s: an interrupted write cannot be finished now: %s; the former text is kept in %s, the "
+    "new text in %s":
+        "%s: прерванную запись пока нельзя завершить: %s; прежний текст сохранён в %s, "
+        "новый — в %s",
     "%s: not valid UTF-8 text at byte %s": "%s: не текст UTF-8: ошибка в байте %s",
     "it looks like UTF-16 without a byte-order mark: try %s":
         "похоже на UTF-16 без метки порядка байтов: попробуйте %s",

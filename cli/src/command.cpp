@@ -227,17 +227,56 @@ CommandLine Parse(const std::vector<std::string>& args) {
   return line;
 }
 
+void Say(int err, const std::string& message);
+
+// The layer's own reasons in the user's language; the system's come so already.
+std::string Reason(std::string reason) {
+  if (reason == textio::kInUse) reason = _("the file is in use by another program");
+  if (reason == textio::kNotRegular) reason = _("not a regular file");
+  if (reason == textio::kChangedWhileRead) reason = _("the file changed while it was read");
+  return reason;
+}
+
+// What became of the interrupted writes in place of a file that this run opens or saves,
+// finished by the layer before it went on.
+void TellRecovered(int err, const std::vector<textio::Recovery>& recovered) {
+  for (const textio::Recovery& done : recovered) {
+    switch (done.outcome) {
+      case textio::Recovery::Outcome::New:
+        Say(err, Format(_("%s: an interrupted write was finished: the file holds the new text"),
+                        {QuoteName(done.path)}));
+        break;
+      case textio::Recovery::Outcome::Former:
+        Say(err, Format(_("%s: an interrupted write was undone: the file holds its former text"),
+                        {QuoteName(done.path)}));
+        break;
+      case textio::Recovery::Outcome::Changed:
+        Say(err, Format(_("%s: the file changed after an interrupted write; it is left as it is, "
+                          "and the texts of that write are dropped"),
+                        {QuoteName(done.path)}));
+        break;
+      case textio::Recovery::Outcome::Kept:
+        Say(err, Format(_("%s: an interrupted write cannot be finished now: %s; the former text "
+                          "is kept in %s, the new text in %s"),
+                        {QuoteName(done.path), Reason(done.reason), QuoteName(done.former),
+                         QuoteName(done.fresh)}));
+        break;
+    }
+  }
+}
+
 // The result's destination: standard output ("-" too), or the safe writer: a regular file
 // written as it promises (a new file renamed over it, or in place where it must be),
 // anything else (a device, a pipe, a terminal) written straight through, as a shell's
 // redirection writes it.
 class Destination {
  public:
-  Destination(const std::optional<std::string>& path, int out) : fd_(out) {
+  Destination(const std::optional<std::string>& path, int out, int err) : fd_(out) {
     if (!path || *path == "-") return;
     textio::RemoveNewFilesOnSignals();  // an interrupted run leaves nothing behind
     file_ = std::make_unique<textio::SafeWriter>(
         *path, textio::SafeWriter::Options{.straightThrough = true});
+    TellRecovered(err, file_->recovered());
   }
 
   void Write(std::string_view bytes) {
@@ -260,7 +299,7 @@ class Destination {
 // Files are read under a shared lock, pipes and devices too; a file that changes while it is
 // read is refused.
 struct Inputs {
-  explicit Inputs(std::vector<std::string> paths) {
+  Inputs(std::vector<std::string> paths, int err) {
     if (paths.empty()) paths.emplace_back("-");
     for (const std::string& path : paths) {
       if (path == "-") {
@@ -269,6 +308,7 @@ struct Inputs {
       } else {
         files.push_back(std::make_unique<textio::FileReader>(
             path, textio::FileReader::Options{.regularOnly = false, .nonBlocking = false}));
+        TellRecovered(err, files.back()->recovered());
       }
       list.push_back(Input{path == "-" ? _("standard input") : QuoteName(path),
                            [file = files.back().get()](char* buffer, std::size_t n) {
@@ -485,8 +525,8 @@ void Freq(const CommandLine& line, Inputs& inputs, Destination& destination) {
 
 int Run(const CommandLine& line, int out, int err) {
   // Everything that can be checked is checked before a byte is written.
-  Inputs inputs(line.files);
-  Destination destination(line.output, out);
+  Inputs inputs(line.files, err);
+  Destination destination(line.output, out, err);
   const WriteFunction write = [&](std::string_view bytes) { destination.Write(bytes); };
   switch (line.command) {
     case Command::Encrypt:
@@ -531,16 +571,12 @@ std::string Described(const textio::FileError& error) {
       step = _("cannot write");
       break;
   }
-  // The layer's own reasons; the system's come in the user's language already.
-  std::string reason = error.reason();
-  if (reason == textio::kInUse) reason = _("the file is in use by another program");
-  if (reason == textio::kNotRegular) reason = _("not a regular file");
-  if (reason == textio::kChangedWhileRead) reason = _("the file changed while it was read");
   // The standard streams go by our own names for them, files by theirs.
   const std::string& path = error.path();
   const bool stream =
       path == _("standard input") || path == _("standard output") || path == _("standard error");
-  std::string message = (stream ? path : QuoteName(path)) + ": " + step + ": " + reason;
+  std::string message =
+      (stream ? path : QuoteName(path)) + ": " + step + ": " + Reason(error.reason());
   if (!error.keptCopy().empty()) {
     message += "; " + Format(_("the former text is kept in %s"), {QuoteName(error.keptCopy())});
   }

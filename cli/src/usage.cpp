@@ -48,8 +48,10 @@ Options:
   --substitute       write "?" for a character the code page of --to lacks
   --crlf             CR LF line breaks, as the window makes them (else kept as they are)
   -o, --output FILE  write to FILE ("-": standard output): a regular file through
-                     the safe writer (what it promises: tainor-cli(1)), anything
-                     else (a device, a pipe) straight through
+                     the safe writer, as a new file renamed over it or, where it
+                     must be (hard links, another owner), in place under a journal
+                     that the next run finishes after a crash (tainor-cli(1));
+                     anything else (a device, a pipe) straight through
   --top N            how many keys crack shows (default 5)
   --apply            crack: write the text deciphered with the best key instead
   -h, --help         this help

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <string>
 
+#include "command.h"
 #include "run_program.h"
+#include "textio/files.h"
 
 using namespace std::string_literals;
 
@@ -213,6 +215,50 @@ TEST(Files, SignalsDuringOutputLeaveNothingBehind) {
         EXPECT_TRUE(std::filesystem::is_empty(cache + "/tainor"));
       }
     }
+  }
+}
+
+// A run killed midway through writing its output in place (the output has a second name):
+// the next run that reads the file or writes it finishes the write first and says so, and
+// leaves nothing in the user's own folder.
+TEST(Files, AWriteInPlaceKilledMidwayIsFinishedByTheNextRun) {
+  for (const bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "writing it" : "reading it");
+    TempFolder folder;
+    const std::string target = folder.File("result.txt"), cache = folder.File("cache");
+    const std::string fresh(300000, 'n');
+    WriteFile(target, std::string(200000, 'f'));
+    WriteFile(folder.File("fresh.txt"), fresh);
+    WriteFile(folder.File("x.txt"), "x");
+    ASSERT_EQ(::link(target.c_str(), folder.File("second.txt").c_str()), 0);
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      textio::SetBeforeInPlaceStep([] {
+        static int steps = 0;
+        if (++steps == 10) ::raise(SIGKILL);  // past the journal, amid the file's pieces
+      });
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::_exit(RunCommand({"convert", "--from", "utf-8", folder.File("fresh.txt"), "-o", target},
+                         null, null));
+    }
+    ::unsetenv("XDG_CACHE_HOME");
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::string mixed = ReadAll(target);
+    EXPECT_TRUE(mixed != fresh && mixed.find('n') == 0) << "not cut amid the file";
+
+    std::vector<std::string> next = {"convert", folder.File("second.txt")};
+    if (writing) next = {"convert", folder.File("x.txt"), "-o", folder.File("second.txt")};
+    const Outcome outcome =
+        RunProgram(next, RunSettings().Environment({"XDG_CACHE_HOME=" + cache}));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err,
+              "tainor-cli: " + target +
+                  ": an interrupted write was finished: the file holds the new text\n");
+    EXPECT_TRUE(ReadAll(target) == (writing ? "x" : fresh));
+    EXPECT_TRUE(std::filesystem::is_empty(cache + "/tainor"));
   }
 }
 

@@ -864,9 +864,9 @@ TEST(SafeWriter, InPlaceOnAFullDiskKeepsTheFormerText) {
 
 // Where no room can be reserved ahead (ext2 here, exFAT through FUSE as Linux reads many
 // USB sticks), the free room is checked before the first byte: a text that does not fit is
-// refused with the file untouched. A disk filled by another program after that check
-// leaves the file half written: the message says where the former text is, and the copy
-// holds all of it.
+// refused with the file untouched. A disk filled by another program after that check fails
+// the write midway: the former text is put back from its copy. Either way the file holds
+// its former text, and nothing is left in the cache.
 TEST(SafeWriter, InPlaceWithoutReservedRoomChecksTheRoom) {
   for (const bool filledAfterTheCheck : {false, true}) {
     SCOPED_TRACE(filledAfterTheCheck ? "filled after the check" : "full before");
@@ -890,20 +890,90 @@ TEST(SafeWriter, InPlaceWithoutReservedRoomChecksTheRoom) {
       outcome = Outcome(save);
     }
     ::unsetenv("XDG_CACHE_HOME");
-    const std::vector<std::string> copies = cache.Names("tainor");
-    if (!filledAfterTheCheck) {
-      EXPECT_EQ(outcome, "Stream write error \"" + target + "\". No space left on device");
-      EXPECT_TRUE(ReadFile(target) == former) << ReadFile(target).size() << " bytes";
-      EXPECT_EQ(copies, std::vector<std::string>{});
-      continue;
-    }
-    ASSERT_EQ(copies.size(), 1u) << outcome;
-    const std::string copy = cache.File("tainor/" + copies[0]);
-    EXPECT_EQ(outcome, "Stream write error \"" + target +
-                           "\". No space left on device. The former text is kept in \"" + copy +
-                           "\"");
-    EXPECT_TRUE(ReadFile(copy) == former);
+    EXPECT_EQ(outcome, "Stream write error \"" + target + "\". No space left on device");
+    EXPECT_TRUE(ReadFile(target) == former) << ReadFile(target).size() << " bytes";
+    EXPECT_EQ(cache.Names("tainor"), std::vector<std::string>{});
   }
+}
+
+// ---- kills during a write in place
+
+int g_stepsLeft = 0;
+
+// A write in place over a hard-linked file, killed (SIGKILL, as the OOM killer would) at each
+// of its steps in turn, then the next run, which opens the file, saves it, or is the window
+// at start: the file holds the former text or the new one whole (the new one wherever the
+// file may have been touched, and then the run says so), and the cache is empty.
+TEST(SafeWriter, AWriteInPlaceKilledAtAnyStepIsFinishedByTheNextRun) {
+  TempFolder folder, cache;
+  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  const std::string target = folder.File("text.txt"), second = folder.File("second.txt");
+  struct Texts {
+    std::string former, fresh;
+  };
+  // Several pieces each, longer and shorter than the former text.
+  const Texts rows[] = {{std::string(150000, 'f'), std::string(330000, 'n')},
+                        {std::string(330000, 'f'), std::string(150000, 'n')}};
+  enum class NextRun { Opens, Saves, Starts };
+  int killed = 0, recovered = 0;
+  for (const Texts& row : rows) {
+    bool touched = false;  // the journal was there at an earlier kill
+    for (int step = 0;; ++step) {
+      SCOPED_TRACE("killed before step " + std::to_string(step));
+      WriteFile(target, row.former);
+      fs::remove(second);
+      ASSERT_EQ(::link(target.c_str(), second.c_str()), 0);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        g_stepsLeft = step;
+        SetBeforeInPlaceStep([] {
+          if (g_stepsLeft-- == 0) ::raise(SIGKILL);
+        });
+        Save(target, row.fresh);
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      if (WIFEXITED(status)) {  // past the last step: done whole
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(ReadFile(second) == row.fresh);
+        break;
+      }
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      ++killed;
+      const std::vector<std::string> left = cache.Names("tainor");
+      const bool journaled = std::any_of(left.begin(), left.end(), [](const std::string& name) {
+        return name.ends_with(".journal");
+      });
+      touched = touched || journaled;
+      std::vector<Recovery> done;
+      switch (static_cast<NextRun>(step % 3)) {
+        case NextRun::Opens:
+          done = FileReader(second).recovered();
+          break;
+        case NextRun::Saves: {
+          SafeWriter writer(target);
+          done = writer.recovered();
+          break;  // abandoned: the file as the recovery left it
+        }
+        case NextRun::Starts:
+          done = RecoverInterruptedWrites();
+          break;
+      }
+      const std::string now = ReadFile(second);
+      EXPECT_TRUE(now == (touched ? row.fresh : row.former)) << now.size() << " bytes";
+      ASSERT_EQ(done.size(), journaled ? 1u : 0u);
+      if (journaled) {
+        ++recovered;
+        EXPECT_EQ(done[0].outcome, Recovery::Outcome::New);
+        EXPECT_EQ(done[0].path, target);
+      }
+      EXPECT_EQ(cache.Names("tainor"), std::vector<std::string>{});
+    }
+  }
+  ::unsetenv("XDG_CACHE_HOME");
+  EXPECT_GT(killed, 20);
+  EXPECT_GT(recovered, 10);
 }
 
 }  // namespace

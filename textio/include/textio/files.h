@@ -15,8 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tainor/errors.h"
 
@@ -52,6 +54,26 @@ inline constexpr std::string_view kChangedWhileRead = "The file changed while it
 inline constexpr std::string_view kReplaced =
     "The file or a link to it was replaced by another program while it was saved";
 
+// What became of a write in place that a kill, a crash or a power cut interrupted, as the
+// next run that opens or saves the file finds it (and the window at start, for any): the
+// write is finished (or undone, where it had failed), from the journal and the two texts it
+// kept in the cache folder.
+struct Recovery {
+  enum class Outcome {
+    New,      // the file holds the new text: the write is finished
+    Former,   // the file holds its former text: the failed write is undone
+    Changed,  // the file was changed or replaced since: left as it is, the texts dropped
+    Kept,     // the file cannot be reached or written now (reason): the texts stay for later
+  };
+  Outcome outcome = Outcome::New;
+  std::string path;           // the file, absolute, as the interrupted write named it
+  std::string reason;         // Kept: why (the system's text, or kInUse)
+  std::string former, fresh;  // Kept: where the former and the new text are
+};
+
+// Every interrupted write the user's cache folder holds a journal of, finished or undone.
+std::vector<Recovery> RecoverInterruptedWrites();
+
 // True when another program holds a lock that conflicts with reading (forWriting false)
 // or with writing. Takes the locks itself meanwhile (a BSD lock and an open-file record
 // lock), held while the descriptor is open; a file system without locks has none.
@@ -85,6 +107,8 @@ class FileReader {
   std::size_t Read(char* buffer, std::size_t n);
   // The first bytes without moving on (a regular file only), for FewestCharacters.
   std::string Peek(std::size_t n);
+  // An interrupted write of this file, finished before it was opened.
+  const std::vector<Recovery>& recovered() const noexcept { return recovered_; }
 
  private:
   FileReader() = default;
@@ -98,6 +122,7 @@ class FileReader {
   bool madeAsRead_ = false;  // a file of the kernel's (/proc, /sys): no change check
   std::uint64_t size_ = 0, read_ = 0;
   std::int64_t mtimeSeconds_ = 0, mtimeNanoseconds_ = 0;
+  std::vector<Recovery> recovered_;
 };
 
 // The safe writer: Open, Write pieces, Commit, or Abandon (the destructor abandons).
@@ -122,9 +147,14 @@ class FileReader {
 // be given, a group that cannot, an attribute that cannot, hard links, a folder that takes
 // no new file), the former text is first copied to the user's own folder
 // ($XDG_CACHE_HOME/tainor or ~/.cache/tainor) and flushed, the new text gathered there too;
-// Commit reserves the new size, writes the file over, flushes it and only then drops the
-// copy. A failure after the file was touched names the copy (FileError::keptCopy). Where
-// no copy can be kept, opening refuses with the reason.
+// Commit reserves the new size, flushes the new text and a journal beside them, writes the
+// file over, flushes it and only then drops the journal and the copies (the journal's
+// format and its recovery: journal.h). A kill meanwhile leaves the journal, and the next
+// run that opens or saves the file finishes the write first (recovered()). A failure after
+// the file was touched puts the former text back; only where that fails too is the copy
+// named (FileError::keptCopy). Where no copy can be kept, opening refuses with the reason.
+//
+// Before anything else, an interrupted write of the former file is finished (recovered()).
 //
 // A new file's name must be representable: the path's bytes are used as given.
 class SafeWriter {
@@ -150,6 +180,8 @@ class SafeWriter {
   void Abandon() noexcept;
 
   bool inPlace() const noexcept { return inPlace_; }
+  // An interrupted write of the target, finished before this one began.
+  const std::vector<Recovery>& recovered() const noexcept { return recovered_; }
   bool straightThrough() const noexcept { return straight_; }
   const std::string& target() const noexcept { return target_; }
 
@@ -173,12 +205,12 @@ class SafeWriter {
   std::string temporary_;        // its name in the folder, when it has one
   bool anonymous_ = false;
   bool inPlace_ = false, straight_ = false, done_ = false;
-  std::string copy_;     // in place: the former text's copy
-  std::string staging_;  // in place: the new text
-  int slot_ = -1;        // where the signal handlers find a named file to remove
-  int cache_ = -1;       // in place: the folder of the copy and the new text
+  struct InPlace;  // in place: the copies and the journal
+  std::unique_ptr<InPlace> inPlaceWrite_;
+  int slot_ = -1;  // where the signal handlers find a named file to remove
   int copySlot_ = -1, stagingSlot_ = -1;
   std::uint64_t written_ = 0;
+  std::vector<Recovery> recovered_;
 };
 
 // Writes all bytes to a descriptor (standard output), or throws FileError(Write) naming it.
@@ -188,6 +220,11 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name);
 // place, the gathered new text, and the copy until the file is touched), then end the
 // process by the same signal. For a program that writes files and may be interrupted.
 void RemoveNewFilesOnSignals();
+
+// For tests: called before each step a write in place takes on its files once the former
+// text is copied (each piece written, each cut, flush, rename and removal), so that a test
+// can end its process at each of them in turn.
+void SetBeforeInPlaceStep(void (*hook)());
 
 // The prefix of our new files' names; a file so named, of the same user, that nobody holds
 // locked and that is some seconds old is a stray of a crash, removed by the next
