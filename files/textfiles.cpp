@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/filesystem.h"
 #include "tainor/errors.h"
@@ -79,7 +80,52 @@ auto Exporting(const QString& path, Step step) {
   }
 }
 
+// A name of the layer's, as the window's messages show names.
+QString Native(const std::string& path) {
+  return ShownName(QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+QStringList Told(const std::vector<textio::Recovery>& recovered) {
+  QStringList told;
+  for (const textio::Recovery& done : recovered) {
+    const QString path = Native(done.path);
+    switch (done.outcome) {
+      case textio::Recovery::Outcome::New:
+        told << QStringLiteral(
+                    "Запись в файл \"%1\" была прервана; она завершена: в файле новый "
+                    "текст.")
+                    .arg(path);
+        break;
+      case textio::Recovery::Outcome::Former:
+        told << QStringLiteral(
+                    "Запись в файл \"%1\" была прервана; она отменена: в файле "
+                    "прежний текст.")
+                    .arg(path);
+        break;
+      case textio::Recovery::Outcome::Changed:
+        told << QStringLiteral(
+                    "Запись в файл \"%1\" была прервана, а файл с тех пор изменён; он "
+                    "оставлен как есть.")
+                    .arg(path);
+        break;
+      case textio::Recovery::Outcome::Kept:
+        told << QStringLiteral(
+                    "Запись в файл \"%1\" была прервана и пока не может быть "
+                    "завершена (%2). Прежний текст хранится в \"%3\", новый — в "
+                    "\"%4\".")
+                    .arg(path, QString::fromLocal8Bit(done.reason), Native(done.former),
+                         Native(done.fresh));
+        break;
+    }
+  }
+  return told;
+}
+
 }  // namespace
+
+QStringList RecoverInterruptedExports() { return Told(textio::RecoverInterruptedWrites()); }
+
+void SetBeforeExportInPlaceStep(void (*hook)()) { textio::SetBeforeInPlaceStep(hook); }
 
 struct TextFileLoad::State {
   State(const QString& shown, textio::FileReader opened, const std::string& name)
@@ -173,6 +219,8 @@ qint64 TextFileLoad::FileSize() const { return static_cast<qint64>(state_->reade
 
 QString TextFileLoad::TakeText() { return std::move(state_->text); }
 
+QStringList TextFileLoad::Recovered() const { return Told(state_->reader.recovered()); }
+
 namespace {
 
 // The code page where it has every character of the text, else UTF-8 with its mark.
@@ -233,6 +281,8 @@ void TextFileExport::Commit() {
     s.writer.Commit();
   });
 }
+
+QStringList TextFileExport::Recovered() const { return Told(state_->writer.recovered()); }
 
 void RemoveUnfinishedExportsOnSignals() { textio::RemoveNewFilesOnSignals(); }
 

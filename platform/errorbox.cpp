@@ -51,9 +51,8 @@ bool IsBlank(QChar c) { return c.isSpace(); }
 // with Qt's label taken out of the layout and hidden, so that nothing lays out the whole text.
 class ErrorBox : public QMessageBox {
  public:
-  ErrorBox(const QString& message, QWidget* parent)
-      : QMessageBox(QMessageBox::Critical, QStringLiteral("TAINOR"), message, QMessageBox::Ok,
-                    parent) {
+  ErrorBox(QMessageBox::Icon icon, const QString& message, QWidget* parent)
+      : QMessageBox(icon, QStringLiteral("TAINOR"), message, QMessageBox::Ok, parent) {
     const QString shown = ErrorBoxShownText(message);
     auto* whole = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     if (whole) whole->installEventFilter(this);
@@ -123,10 +122,17 @@ QString ErrorBoxText(const QString& message) {
 
 void ShowErrorBox(const QString& message) {
   // The application's title is the caption of every error box.
-  ErrorBox box(ErrorBoxText(message), QApplication::activeWindow());
+  ErrorBox box(QMessageBox::Critical, ErrorBoxText(message), QApplication::activeWindow());
   // A screen reader names the icon as the box's kind.
   if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
     icon->setAccessibleName(QStringLiteral("Ошибка"));
+  box.exec();
+}
+
+void ShowNoticeBox(const QString& message) {
+  ErrorBox box(QMessageBox::Information, message, QApplication::activeWindow());
+  if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+    icon->setAccessibleName(QStringLiteral("Сообщение"));
   box.exec();
 }
 

@@ -7,6 +7,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -112,6 +113,8 @@ void DestroyForms() {
 
 int RunApplication(QApplication& app) {
   Form1->show();
+  // Exports a kill or a crash interrupted are finished first, over the window.
+  QTimer::singleShot(0, Form1, [] { Form1->TellRecovered(RecoverInterruptedExports()); });
   const int code = app.exec();
   DestroyForms();
   return code;

@@ -60,6 +60,9 @@ class TForm1 : public QMainWindow {
   void Edit1Change();
   void Memo1Change();
   void Edit1KeyPress(char16_t& Key);
+  // Tells in a box what became of interrupted exports that were finished before a file was
+  // used, or at start; nothing where there were none.
+  void TellRecovered(const QStringList& recovered);
 
  protected:
   // Closing the main window ends the program once the running handler has returned.

@@ -6,10 +6,16 @@
 
 #include "files/filesystem.h"
 #include "files/textfiles.h"
+#include "platform/errorbox.h"
 #include "platform/longstep.h"
 #include "platform/textbox.h"
 #include "ui_unit1.h"
 #include "unit1.h"
+
+// An interrupted export finished before the file was used (or at start): the user is told.
+void TForm1::TellRecovered(const QStringList& recovered) {
+  if (!recovered.isEmpty()) tainor::ShowNoticeBox(recovered.join(u'\n'));
+}
 
 void TForm1::Button3Click() {
   const bool chosen = OpenDialog1.Execute() && tainor::FileExists(OpenDialog1.FileName);
@@ -27,16 +33,19 @@ void TForm1::Button3Click() {
 // Nothing was read at "Обзор": the file may have gone since, which fails here.
 void TForm1::LoadSourceFile() {
   const QString path = OpenDialog1.FileName;
+  QStringList recovered;
   // Read and decoded piece by piece on a thread of its own while the window paints and
   // takes no input; the progress box tells how much of the file is read.
   const QString text = tainor::LongStep(
       this, ui->Button1->property("progressText").toString(), [&](tainor::StepProgress& read) {
         tainor::TextFileLoad load(path);
+        recovered = load.Recovered();
         while (load.Step()) {
           read.Set(static_cast<double>(load.BytesRead()) / std::max<qint64>(load.FileSize(), 1));
         }
         return load.TakeText();
       });
+  TellRecovered(recovered);
   // Sets the box in one step, and only when the text differs: Memo1Change runs once or not at all.
   ui->Memo1->setText(text);
 }
@@ -49,16 +58,19 @@ void TForm1::Button4Click() {
   // the window paints and takes no input; the progress box tells how much is written.
   const QString path = SaveDialog1.FileName;
   const QString text = ui->memo2->text();
+  QStringList recovered;
   tainor::LongStep(this, ui->Button4->property("progressText").toString(),
                    [&](tainor::StepProgress& written) {
                      constexpr qsizetype kPiece = qsizetype{4} << 20;
                      tainor::TextFileExport file(path, text);
+                     recovered = file.Recovered();
                      for (qsizetype at = 0; at < text.size(); at += kPiece) {
                        file.Write(QStringView(text).sliced(at, std::min(kPiece, text.size() - at)));
                        written.Set(static_cast<double>(at + kPiece) / text.size());
                      }
                      file.Commit();
                    });
+  TellRecovered(recovered);
   ui->Label20->show();
   SaveDialog1.FileName.clear();
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -224,6 +225,7 @@ class FilesTest : public QObject {
   void exportFailures_data();
   void exportFailures();
   void shortWriteKeepsTheFormerFile();
+  void interruptedExportIsFinishedAndTold();
 };
 
 void FilesTest::init() {
@@ -761,6 +763,55 @@ void FilesTest::shortWriteKeepsTheFormerFile() {
   QCOMPARE(folder.Names(), QStringList{u"out.txt"_s});
   QVERIFY(!Ui1().Label20->isVisible());
   QCOMPARE(Form1->SaveDialog1.FileName, target);
+}
+
+// An export in place (the file has a second name) killed amid writing the file: at start,
+// and at the next export to that file, the window finishes it and says so in a box; the
+// export then goes on as ever, and nothing is left in the cache folder.
+void FilesTest::interruptedExportIsFinishedAndTold() {
+  TempFolder folder;
+  const QString target = folder.Write("out.txt", QByteArray(200000, 'f'));
+  QCOMPARE(::link(QFile::encodeName(target).constData(),
+                  QFile::encodeName(folder.Path("second.txt")).constData()),
+           0);
+  const QByteArray cache = QFile::encodeName(folder.Path("cache"));
+  qputenv("XDG_CACHE_HOME", cache);
+  const auto restore = qScopeGuard([] { qunsetenv("XDG_CACHE_HOME"); });
+  const QString told =
+      u"Запись в файл \"%1\" была прервана; она завершена: в файле новый текст."_s.arg(target);
+  auto interrupted = [&] {
+    folder.Write("out.txt", QByteArray(200000, 'f'));  // over the same file: both names
+    const pid_t child = ::fork();
+    if (child == 0) {
+      tainor::SetBeforeExportInPlaceStep([] {
+        static int steps = 0;
+        if (++steps == 10) ::raise(SIGKILL);  // past the journal, amid the file's pieces
+      });
+      tainor::ExportTextFile(target, QString(300000, u'n'));
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    QVERIFY(ReadBytes(target) != QByteArray(300000, 'n'));
+  };
+  interrupted();
+  QCOMPARE(tainor::RecoverInterruptedExports(), QStringList{told});
+  QCOMPARE(ReadBytes(folder.Path("second.txt")), QByteArray(300000, 'n'));
+
+  interrupted();
+  ProcessTypedText(u"abc"_s);
+  AnswerDialogs(target);
+  guitest::BoxAnswerer boxes;
+  Click(Ui1().Button4);
+  QCOMPARE(boxes.seen.count, 1);
+  QCOMPARE(boxes.seen.title, u"TAINOR"_s);
+  QCOMPARE(boxes.seen.icon, QMessageBox::Information);
+  QCOMPARE(boxes.seen.text, told);
+  QVERIFY(Ui1().Label20->isVisible());
+  QCOMPARE(ReadBytes(folder.Path("second.txt")), QByteArray("zyx"));
+  QCOMPARE(QDir(folder.Path("cache/tainor")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+           QStringList());
 }
 
 int main(int argc, char** argv) {

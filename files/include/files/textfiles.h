@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <memory>
 
@@ -35,6 +36,9 @@ class TextFileLoad {
   qint64 FileSize() const;  // at the opening
   // The text with CR LF line breaks, once Step has returned false.
   QString TakeText();
+  // What became of an interrupted export of this file, finished before it was opened
+  // (RecoverInterruptedExports' texts).
+  QStringList Recovered() const;
 
  private:
   struct State;
@@ -58,6 +62,8 @@ class TextFileExport {
 
   void Write(QStringView piece);
   void Commit();
+  // What became of an interrupted export of this file, finished before this one began.
+  QStringList Recovered() const;
 
  private:
   struct State;
@@ -68,6 +74,18 @@ class TextFileExport {
 // an unfinished export behind, nor the copies an export in place keeps before it touches
 // the file (a copy of a file already touched stays: it may be all that is left of it).
 void RemoveUnfinishedExportsOnSignals();
+
+// Finishes every export in place that a kill or a crash interrupted (from the journals in
+// the user's cache folder) and says what became of each, one text a file: "Запись в файл
+// "<path>" была прервана; она завершена: в файле новый текст.", "…; она отменена: в файле
+// прежний текст.", "Запись в файл "<path>" была прервана, а файл с тех пор изменён; он
+// оставлен как есть." or "Запись в файл "<path>" была прервана и пока не может быть
+// завершена (<reason>). Прежний текст хранится в "<copy>", новый — в "<copy>".".
+QStringList RecoverInterruptedExports();
+
+// For tests: called before each step an export in place takes once the former text is
+// copied, so that a test can end its process there (the text-file layer's hook).
+void SetBeforeExportInPlaceStep(void (*hook)());
 
 // The whole file as text with CR LF line breaks (TextFileLoad to the end).
 QString LoadTextFile(const QString& path);

@@ -28,6 +28,10 @@ QString ErrorBoxShownText(const QString& text);
 // ErrorBoxText(message) as ErrorBoxShownText lays it out.
 void ShowErrorBox(const QString& message);
 
+// Shows a modal box that tells what the program did on its own (caption "TAINOR",
+// information icon, one OK button), laid out and copied as the error box is.
+void ShowNoticeBox(const QString& message);
+
 // Runs one handler. A tainor::Exception or std::exception raised in it ends it where
 // it is raised; what it changed stays, and the error box shows the message.
 // A handler that runs nested inside another one (a change handler started by the
