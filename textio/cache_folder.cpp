@@ -35,7 +35,7 @@ std::string CacheHome() {
 
 }  // namespace
 
-int OpenCacheFolder(std::string& path, std::string& reason) {
+int OpenCacheFolder(std::string& path, std::string& reason, bool make) {
   const std::string home = CacheHome();
   if (home.empty()) {
     reason = std::strerror(ENOENT);
@@ -43,12 +43,12 @@ int OpenCacheFolder(std::string& path, std::string& reason) {
   }
   path = home + "/tainor";
   int parent = -1;
-  if (MakeFolders(home)) parent = ::open(home.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (!make || MakeFolders(home)) parent = ::open(home.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (parent < 0) {
     reason = std::strerror(errno);
     return -1;
   }
-  if (::mkdirat(parent, "tainor", 0700) != 0 && errno != EEXIST) {
+  if (make && ::mkdirat(parent, "tainor", 0700) != 0 && errno != EEXIST) {
     reason = std::strerror(errno);
     ::close(parent);
     return -1;

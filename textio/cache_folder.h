@@ -10,11 +10,12 @@
 
 namespace tainor::textio {
 
-// $XDG_CACHE_HOME/tainor, else ~/.cache/tainor, made where it is missing. Refused when it is
-// a symbolic link, not a folder, or another user's; made 0700 where it was wider. Gives a
-// descriptor of it (open for reading, close-on-exec) and sets `path` to it, for messages;
-// -1 with `reason` set (the system's reason or ours) when refused.
-int OpenCacheFolder(std::string& path, std::string& reason);
+// $XDG_CACHE_HOME/tainor, else ~/.cache/tainor, made where it is missing (unless `make` is
+// false: a look for what an earlier run left makes nothing). Refused when it is a symbolic
+// link, not a folder, or another user's; made 0700 where it was wider. Gives a descriptor of
+// it (open for reading, close-on-exec) and sets `path` to it, for messages; -1 with `reason`
+// set (the system's reason or ours) when refused.
+int OpenCacheFolder(std::string& path, std::string& reason, bool make = true);
 
 // A file in that folder taken as ours: never through a link, and only a regular file of
 // our own, made 0600 where it was wider. `flags` as for openat (O_CREAT | O_EXCL to make

@@ -669,7 +669,7 @@ void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) 
   inPlaceWrite_ = std::make_unique<InPlace>();
   journal::Folder& cache = inPlaceWrite_->cache;
   std::string cacheRefusal;
-  if (!journal::OpenCacheFolder(cache, folder, cacheRefusal)) {
+  if (!journal::OpenCacheFolder(cache, true, folder, cacheRefusal)) {
     Fail(FileError::Step::Create, why + ", so the file must be written in place, and no copy of " +
                                       "its text can be kept in " + Quoted(folder) + ": " +
                                       cacheRefusal);

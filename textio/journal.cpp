@@ -329,7 +329,7 @@ std::vector<Recovery> Recover(const std::optional<Identity>& file, int open, boo
   Folder cache;
   std::string path, refusal;
   std::vector<std::string> names;
-  if (!OpenCacheFolder(cache, path, refusal) || !cache.Names(names)) return done;
+  if (!OpenCacheFolder(cache, false, path, refusal) || !cache.Names(names)) return done;
   for (const std::string& name : names) {
     std::string id;
     std::string_view kind;

@@ -114,8 +114,9 @@ class Folder {
   std::string path_;
 };
 
-// The user's own cache folder (cache_folder.h); false with the reason.
-bool OpenCacheFolder(Folder& folder, std::string& path, std::string& reason);
+// The user's own cache folder (cache_folder.h), made where missing when `make`; false with
+// the reason.
+bool OpenCacheFolder(Folder& folder, bool make, std::string& path, std::string& reason);
 
 // ---- the logic
 

@@ -128,8 +128,8 @@ bool Folder::Older(const std::string& name, int seconds) {
          status.st_mtime + seconds < std::time(nullptr);
 }
 
-bool OpenCacheFolder(Folder& folder, std::string& path, std::string& reason) {
-  const int fd = textio::OpenCacheFolder(path, reason);
+bool OpenCacheFolder(Folder& folder, bool make, std::string& path, std::string& reason) {
+  const int fd = textio::OpenCacheFolder(path, reason, make);
   if (fd < 0) return false;
   folder = Folder(fd, path);
   return true;
