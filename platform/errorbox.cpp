@@ -129,8 +129,8 @@ void ShowErrorBox(const QString& message) {
   box.exec();
 }
 
-void ShowNoticeBox(const QString& message) {
-  ErrorBox box(QMessageBox::Information, message, QApplication::activeWindow());
+void ShowNoticeBox(const QString& message, QWidget* parent) {
+  ErrorBox box(QMessageBox::Information, message, parent ? parent : QApplication::activeWindow());
   if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
     icon->setAccessibleName(QStringLiteral("Сообщение"));
   box.exec();

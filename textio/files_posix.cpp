@@ -678,12 +678,13 @@ void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) 
   journal::RemoveStrayGroups(cache);
   const journal::Identity file{static_cast<std::uint64_t>(former.st_dev),
                                static_cast<std::uint64_t>(former.st_ino)};
-  if (!inPlaceWrite_->write.Begin(cache, source, file, static_cast<std::uint64_t>(former.st_size),
-                                  Absolute(target_)))
-    refuse(errno);
   // Until the file is touched, a signal takes both copies with it.
-  copySlot_ = TakeSlot(cache.fd(), inPlaceWrite_->write.formerName());
-  stagingSlot_ = TakeSlot(cache.fd(), inPlaceWrite_->write.newName());
+  auto made = [&](const std::string& name) {
+    (name.ends_with(".former") ? copySlot_ : stagingSlot_) = TakeSlot(cache.fd(), name);
+  };
+  if (!inPlaceWrite_->write.Begin(cache, source, file, static_cast<std::uint64_t>(former.st_size),
+                                  Absolute(target_), made))
+    refuse(errno);
 }
 
 void SafeWriter::Write(std::string_view bytes) {

@@ -233,7 +233,7 @@ std::optional<Entry> Parse(std::string_view text) {
 // ---- one write
 
 bool InPlaceWrite::Begin(Folder& cache, File& source, Identity file, std::uint64_t formerSize,
-                         std::string path) {
+                         std::string path, const std::function<void(const std::string&)>& made) {
   cache_ = &cache;
   for (int attempt = 0; attempt < 100 && !former_.isOpen(); ++attempt) {
     id_ = NewId();
@@ -245,12 +245,14 @@ bool InPlaceWrite::Begin(Folder& cache, File& source, Identity file, std::uint64
     return false;
   }
   former_.LockAlone();  // a live write's from here on
+  made(NameOf(id_, "former"));
   formerPath_ = cache.PathOf(NameOf(id_, "former"));
   entry_ = Entry{};
   entry_.file = file;
   entry_.formerSize = formerSize;
   entry_.path = std::move(path);
   new_ = cache.Create(NameOf(id_, "new"));
+  if (new_.isOpen()) made(NameOf(id_, "new"));
   if (!new_.isOpen() || !Copy(source, formerSize, former_) || !former_.Flush() || !cache.Flush()) {
     const int error = errno;
     Drop();
@@ -259,9 +261,6 @@ bool InPlaceWrite::Begin(Folder& cache, File& source, Identity file, std::uint64
   }
   return true;
 }
-
-std::string InPlaceWrite::formerName() const { return NameOf(id_, "former"); }
-std::string InPlaceWrite::newName() const { return NameOf(id_, "new"); }
 
 bool InPlaceWrite::WriteJournal(const Entry& entry) {
   const std::string part = NameOf(id_, "part");

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,13 +125,12 @@ bool OpenCacheFolder(Folder& folder, bool make, std::string& path, std::string& 
 class InPlaceWrite {
  public:
   // Makes the group: the former text copied from `source` (formerSize bytes) and flushed,
-  // the file for the new text made. False with errno (nothing left then).
-  bool Begin(Folder& cache, File& source, Identity file, std::uint64_t formerSize,
-             std::string path);
+  // the file for the new text made; `made` hears each name as soon as its file is there.
+  // False with errno (nothing left then).
+  bool Begin(Folder& cache, File& source, Identity file, std::uint64_t formerSize, std::string path,
+             const std::function<void(const std::string&)>& made);
   File& fresh() noexcept { return new_; }
   const std::string& formerPath() const noexcept { return formerPath_; }
-  std::string formerName() const;
-  std::string newName() const;
   // Flushes the new text (newSize bytes), writes the journal, writes the file over from it
   // and flushes it, then drops the journal and the copies. On a failure before the file is
   // touched, false with errno and `touched` false; after it, the former text is put back

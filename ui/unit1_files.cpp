@@ -14,7 +14,7 @@
 
 // An interrupted export finished before the file was used (or at start): the user is told.
 void TForm1::TellRecovered(const QStringList& recovered) {
-  if (!recovered.isEmpty()) tainor::ShowNoticeBox(recovered.join(u'\n'));
+  if (!recovered.isEmpty()) tainor::ShowNoticeBox(recovered.join(u'\n'), this);
 }
 
 void TForm1::Button3Click() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
 #include <functional>
 
 namespace tainor {
@@ -29,8 +30,9 @@ QString ErrorBoxShownText(const QString& text);
 void ShowErrorBox(const QString& message);
 
 // Shows a modal box that tells what the program did on its own (caption "TAINOR",
-// information icon, one OK button), laid out and copied as the error box is.
-void ShowNoticeBox(const QString& message);
+// information icon, one OK button), laid out and copied as the error box is; over `parent`,
+// else over the active window.
+void ShowNoticeBox(const QString& message, QWidget* parent = nullptr);
 
 // Runs one handler. A tainor::Exception or std::exception raised in it ends it where
 // it is raised; what it changed stays, and the error box shows the message.
