@@ -900,6 +900,24 @@ TEST(SafeWriter, InPlaceWithoutReservedRoomChecksTheRoom) {
 
 int g_stepsLeft = 0;
 
+// Saves the text in a child that is killed (SIGKILL) before the given step of the write in
+// place; true when it was killed, false when it got past its last step.
+bool SaveKilledAt(const std::string& target, const std::string& text, int step) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    g_stepsLeft = step;
+    SetBeforeInPlaceStep([] {
+      if (g_stepsLeft-- == 0) ::raise(SIGKILL);
+    });
+    Save(target, text);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == SIGKILL : WEXITSTATUS(status) == 0);
+  return WIFSIGNALED(status);
+}
+
 // A write in place over a hard-linked file, killed (SIGKILL, as the OOM killer would) at each
 // of its steps in turn, then the next run, which opens the file, saves it, or is the window
 // at start: the file holds the former text or the new one whole (the new one wherever the
@@ -923,23 +941,10 @@ TEST(SafeWriter, AWriteInPlaceKilledAtAnyStepIsFinishedByTheNextRun) {
       WriteFile(target, row.former);
       fs::remove(second);
       ASSERT_EQ(::link(target.c_str(), second.c_str()), 0);
-      const pid_t child = ::fork();
-      if (child == 0) {
-        g_stepsLeft = step;
-        SetBeforeInPlaceStep([] {
-          if (g_stepsLeft-- == 0) ::raise(SIGKILL);
-        });
-        Save(target, row.fresh);
-        ::_exit(0);
-      }
-      int status = 0;
-      ::waitpid(child, &status, 0);
-      if (WIFEXITED(status)) {  // past the last step: done whole
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+      if (!SaveKilledAt(target, row.fresh, step)) {  // past the last step: done whole
         EXPECT_TRUE(ReadFile(second) == row.fresh);
         break;
       }
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
       ++killed;
       const std::vector<std::string> left = cache.Names("tainor");
       const bool journaled = std::any_of(left.begin(), left.end(), [](const std::string& name) {
@@ -974,6 +979,60 @@ TEST(SafeWriter, AWriteInPlaceKilledAtAnyStepIsFinishedByTheNextRun) {
   ::unsetenv("XDG_CACHE_HOME");
   EXPECT_GT(killed, 20);
   EXPECT_GT(recovered, 10);
+}
+
+// Killed amid the file's pieces, then the window at start: a file written since by another
+// program, or replaced, is left as it is; one that cannot be reached keeps the journal and
+// the texts until it can.
+TEST(SafeWriter, AnInterruptedWriteOfAFileChangedSinceIsLeftAsItIs) {
+  TempFolder folder, cache;
+  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  const std::string target = folder.File("sub/text.txt");
+  const std::string fresh(330000, 'n');
+  struct Row {
+    const char* name;
+    std::function<void()> meanwhile;
+    Recovery::Outcome outcome;
+    std::string after;  // the file's text afterwards
+  };
+  const Row rows[] = {
+      {"written since", [&] { WriteFile(target, "other"); }, Recovery::Outcome::Changed, "other"},
+      {"replaced since",
+       [&] {
+         WriteFile(folder.File("sub/other.txt"), "other");
+         fs::rename(folder.File("sub/other.txt"), target);
+       },
+       Recovery::Outcome::Changed, "other"},
+      {"out of reach, then back",
+       [&] {
+         fs::rename(folder.File("sub"), folder.File("away"));
+         const std::vector<Recovery> kept = RecoverInterruptedWrites();
+         ASSERT_EQ(kept.size(), 1u);
+         EXPECT_EQ(kept[0].outcome, Recovery::Outcome::Kept);
+         EXPECT_EQ(kept[0].reason, "No such file or directory");
+         EXPECT_TRUE(ReadFile(kept[0].fresh) == fresh);
+         EXPECT_EQ(cache.Names("tainor").size(), 3u);
+         fs::rename(folder.File("away"), folder.File("sub"));
+       },
+       Recovery::Outcome::New, fresh},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::create_directory(folder.File("sub"));
+    WriteFile(target, std::string(150000, 'f'));
+    ASSERT_EQ(::link(target.c_str(), folder.File("second.txt").c_str()), 0);
+    ASSERT_TRUE(SaveKilledAt(target, fresh, 10));  // past the journal, amid the pieces
+    row.meanwhile();
+    const std::vector<Recovery> done = RecoverInterruptedWrites();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].outcome, row.outcome);
+    EXPECT_EQ(done[0].path, target);
+    EXPECT_TRUE(ReadFile(target) == row.after);
+    EXPECT_EQ(cache.Names("tainor"), std::vector<std::string>{});
+    fs::remove_all(folder.File("sub"));
+    fs::remove(folder.File("second.txt"));
+  }
+  ::unsetenv("XDG_CACHE_HOME");
 }
 
 }  // namespace
