@@ -103,19 +103,14 @@ struct Place {
   std::string shown;
 };
 
-// Finds the place one name at a time, each lookup the kernel's own: the folders on the way
-// as the kernel follows them, and a link in the last place read from the folder it lies in
-// and its folder part opened from there (relative links against their own folder, chains;
+// Finds the place one name at a time from the folder and name it starts with, each lookup
+// the kernel's own: a link in the last place read from the folder it lies in and its folder
+// part opened from there (relative links against their own folder, chains;
 // a dangling link names the file to create). The file is opened without following a link,
 // so that nothing is taken by a name that is not the one looked at. 0, the errno, or
 // kNameChanged when a link was gone or no link any more at its second look.
 constexpr int kNameChanged = -1;
-int FindPlace(const std::string& path, Place& place) {
-  auto [folder, name] = SplitFolder(path);
-  place.folder.fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (place.folder.fd < 0) return errno;
-  place.name = std::move(name);
-  place.shown = path;
+int FindPlace(Place& place) {
   for (int links = 0;; ++links) {
     if (place.name.empty() || place.name == "." || place.name == "..") return EISDIR;
     place.file.fd = ::openat(place.folder.fd, place.name.c_str(),
@@ -527,9 +522,17 @@ SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path
   if (path_.empty() || path_.find('\0') != std::string::npos)
     Fail(FileError::Step::Create, SystemText(ENOENT));
   if (path_.back() == '/') Fail(FileError::Step::Create, SystemText(EISDIR));
-  // What opening the path reaches, by the kernel's rules for links (fs.protected_symlinks
-  // among them); opened for nothing, so that it changes nothing and cannot block.
-  Descriptor reach(::open(path_.c_str(), O_PATH | O_CLOEXEC));
+  // The folder as the path names it, opened once (the kernel follows the links on the way);
+  // what opening the name in it reaches, by the kernel's rules for links
+  // (fs.protected_symlinks among them), opened for nothing, so that it changes nothing and
+  // cannot block.
+  Place place;
+  auto [folder, name] = SplitFolder(path_);
+  place.folder.fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (place.folder.fd < 0) Fail(FileError::Step::Create, SystemText(errno));
+  place.name = std::move(name);
+  place.shown = path_;
+  Descriptor reach(::openat(place.folder.fd, place.name.c_str(), O_PATH | O_CLOEXEC));
   struct stat reached {};
   if (reach.fd < 0 && errno != ENOENT) Fail(FileError::Step::Create, SystemText(errno));
   if (reach.fd >= 0 && ::fstat(reach.fd, &reached) != 0)
@@ -538,11 +541,10 @@ SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path
   if (reach.fd >= 0 && !S_ISREG(reached.st_mode)) {
     // Renaming over a device or a pipe would replace it, not write to it.
     if (!options.straightThrough) Fail(FileError::Step::Create, std::string(kNotRegular));
-    OpenStraightThrough(reached);
+    OpenStraightThrough(reach.fd, reached);
     return;
   }
-  Place place;
-  if (const int error = FindPlace(path_, place); error != 0)
+  if (const int error = FindPlace(place); error != 0)
     Fail(FileError::Step::Create, error == kNameChanged ? std::string(kReplaced)
                                   : error == EPERM ? WhyNotPermitted(place.folder.fd, place.name)
                                                    : SystemText(error));
@@ -578,11 +580,14 @@ SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path
   }
 }
 
-// A device, a pipe or a terminal, written as it is; it must be what the path reached.
-void SafeWriter::OpenStraightThrough(const struct stat& reached) {
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+// A device, a pipe or a terminal, written as it is: what was reached, opened again through
+// its descriptor (without /proc, by the path, and then it must be the same).
+void SafeWriter::OpenStraightThrough(int reach, const struct stat& reached) {
+  std::string self = "/proc/self/fd/" + std::to_string(reach);
+  if (::access("/proc/self/fd", X_OK) != 0) self = path_;
+  fd_ = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0 && errno == ENXIO)  // a pipe nobody reads yet
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    fd_ = ::open(self.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd_ < 0) Fail(FileError::Step::Create, SystemText(errno));
   struct stat status {};
   if (::fstat(fd_, &status) != 0) Fail(FileError::Step::Create, SystemText(errno));

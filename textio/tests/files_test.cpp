@@ -13,12 +13,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textio/files.h"
@@ -147,12 +150,14 @@ std::string AsUser(const Account& user, const std::function<std::string()>& step
 }
 
 // Runs the step in a traced child that stops as system call `number` first returns a result
-// that `stopHere` accepts, so that `meanwhile` happens at exactly that point of the step;
+// that `stopHere` accepts (for openat, on a path that ends in `named`, when given), so that
+// `meanwhile` happens at exactly that point of the step;
 // gives the step's outcome, or kCannotTrace where the system lets no process trace another
 // (a container's seccomp rules, a kernel before 5.3).
 constexpr const char* kCannotTrace = "<cannot trace>";
 std::string Interrupted(long number, const std::function<bool(long)>& stopHere,
-                        const std::function<void()>& meanwhile, const std::function<void()>& step) {
+                        const std::function<void()>& meanwhile, const std::function<void()>& step,
+                        std::string_view named = {}) {
   int channel[2];
   if (::pipe(channel) != 0) return "<no pipe>";
   const pid_t child = ::fork();
@@ -181,7 +186,16 @@ std::string Interrupted(long number, const std::function<bool(long)>& stopHere,
       traced = false;
       break;
     }
-    if (info.op == PTRACE_SYSCALL_INFO_ENTRY) called = info.entry.nr;
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+      called = info.entry.nr;
+      if (called == SYS_openat && !named.empty()) {
+        char path[PATH_MAX] = {};
+        const iovec local{path, sizeof path - 1};
+        const iovec remote{reinterpret_cast<void*>(info.entry.args[1]), sizeof path - 1};
+        ::process_vm_readv(child, &local, 1, &remote, 1, 0);
+        if (!std::string_view(path).ends_with(named)) called = 0;
+      }
+    }
     if (info.op == PTRACE_SYSCALL_INFO_EXIT && called == static_cast<std::uint64_t>(number) &&
         stopHere(info.exit.rval)) {
       meanwhile();
@@ -621,7 +635,7 @@ TEST(SafeWriter, NamesChangedDuringASaveRefuseIt) {
             fs::create_symlink(secret, out);
           }
         },
-        [&] { Save(out, "root's save"); });
+        [&] { Save(out, "root's save"); }, "out.txt");
     if (outcome == kCannotTrace) GTEST_SKIP() << "no process may trace another here";
     EXPECT_EQ(outcome, "Cannot create file \"" + out + "\". " + std::string(kReplaced));
     EXPECT_EQ(ReadFile(secret), "root's alone");

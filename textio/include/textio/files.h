@@ -188,7 +188,7 @@ class SafeWriter {
  private:
   [[noreturn]] void Fail(FileError::Step step, const std::string& reason,
                          std::string keptCopy = {});
-  void OpenStraightThrough(const struct ::stat& reached);
+  void OpenStraightThrough(int reach, const struct ::stat& reached);
   void OpenReplacement(const struct ::stat* former);
   void OpenInPlace(const struct ::stat& former, const std::string& why);
   void CommitReplacement();
