@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "platform/textdocument.h"
-#include "platform/textlayout.h"
+#include "textbox/textdocument.h"
+#include "textbox/textlayout.h"
 
 extern "C" const char* __asan_default_options() {
   // Qt's font and glyph caches live until the end: not leaks.

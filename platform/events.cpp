@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "platform/errorbox.h"
+#include "textbox/textbox.h"
 
 namespace tainor {
 
@@ -90,6 +91,16 @@ void OnTextChange(QLineEdit* edit, std::function<void()> handler) {
 
 void SetEditText(QLineEdit* edit, const QString& text) {
   edit->setText(text);
+  RethrowNestedError();
+}
+
+void OnTextChange(TextBox* box, std::function<void()> handler) {
+  QObject::connect(box, &TextBox::textChanged, box,
+                   [handler = std::move(handler)] { RunHandler(handler); });
+}
+
+void SetEditText(TextBox* box, const QString& text) {
+  box->setText(text);
   RethrowNestedError();
 }
 

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/textbox.h"
+#include "textbox/textbox.h"
 
 namespace tainor {
 

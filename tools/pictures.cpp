@@ -39,8 +39,8 @@
 #include "appinfo.h"
 #include "application.h"
 #include "form1controls.h"
-#include "platform/textbox.h"
 #include "testenv.h"
+#include "textbox/textbox.h"
 #include "unit1.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include "application.h"
 #include "form1controls.h"
-#include "platform/textbox.h"
 #include "testenv.h"
+#include "textbox/textbox.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "platform/textbox.h"
+#include "textbox/textbox.h"
 
 namespace {
 

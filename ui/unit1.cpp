@@ -14,7 +14,7 @@
 #include "platform/forms.h"
 #include "platform/longstep.h"
 #include "platform/look.h"
-#include "platform/textbox.h"
+#include "textbox/textbox.h"
 #include "ui_unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -133,7 +133,7 @@ void TForm1::N8Click() { Form2->show(); }
 // Shared by "Шифровка", "Расшифровка" and "Назад". Emptying a non-empty input box
 // runs Memo1Change, which leaves "Обработать" disabled.
 void TForm1::WorkReset() {
-  ui->Memo1->setText(QString());
+  tainor::SetEditText(ui->Memo1, QString());
   ui->memo2->setText(QString());
   ui->Label26->hide();
   ui->Label20->hide();

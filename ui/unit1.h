@@ -7,10 +7,10 @@
 // Controls are reached from member functions through `ui`, by the names of unit1.ui:
 // ui->Panel1, ui->Memo1, ui->memo2, ui->ComboBox1, ui->Edit1, ui->Button6, ui->Label14,
 // ui->N2, ... (include "ui_unit1.h" for their types; code outside this library reaches
-// them by name through form1controls.h). Read and set the text boxes'
-// whole text with text() and setText() of tainor::TextBox (platform/textbox.h), which
-// keep the change rule. Every handler is connected through the platform layer, so an error
-// thrown in it ends it and shows the error box.
+// them by name through form1controls.h). Read the text boxes' whole text with text() of
+// tainor::TextBox (textbox/textbox.h); set a box with a change handler through
+// tainor::SetEditText (platform/events.h), which raises the handler's error there. Every handler is
+// connected through the platform layer, so an error thrown in it ends it and shows the error box.
 #pragma once
 
 #include <tainor/engine.h>

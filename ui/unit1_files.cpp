@@ -7,8 +7,9 @@
 #include "files/filesystem.h"
 #include "files/textfiles.h"
 #include "platform/errorbox.h"
+#include "platform/events.h"
 #include "platform/longstep.h"
-#include "platform/textbox.h"
+#include "textbox/textbox.h"
 #include "ui_unit1.h"
 #include "unit1.h"
 
@@ -47,7 +48,7 @@ void TForm1::LoadSourceFile() {
       });
   TellRecovered(recovered);
   // Sets the box in one step, and only when the text differs: Memo1Change runs once or not at all.
-  ui->Memo1->setText(text);
+  tainor::SetEditText(ui->Memo1, text);
 }
 
 void TForm1::Button4Click() {

@@ -16,7 +16,7 @@
 #include "guitest.h"
 #include "platform/errorbox.h"
 #include "platform/events.h"
-#include "platform/textbox.h"
+#include "textbox/textbox.h"
 
 class PlatformTest : public QObject {
   Q_OBJECT
@@ -221,7 +221,7 @@ void PlatformTest::nestedErrorEndsTheOuterHandler() {
   guitest::BoxAnswerer answerer;
   bool afterTheStatement = false;
   tainor::RunHandler([&] {
-    memo.setText(QStringLiteral("x"));
+    tainor::SetEditText(&memo, QStringLiteral("x"));
     afterTheStatement = true;
   });
   QVERIFY(!afterTheStatement);

@@ -32,8 +32,8 @@
 #include "files/textfiles.h"
 #include "form1controls.h"
 #include "guitest.h"
-#include "platform/textbox.h"
 #include "support.h"
+#include "textbox/textbox.h"
 #include "unit1.h"
 
 using namespace Qt::Literals::StringLiterals;

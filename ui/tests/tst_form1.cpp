@@ -22,7 +22,7 @@
 #include "application.h"
 #include "form1controls.h"
 #include "guitest.h"
-#include "platform/textbox.h"
+#include "textbox/textbox.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"

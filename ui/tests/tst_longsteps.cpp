@@ -19,7 +19,7 @@
 #include "guitest.h"
 #include "platform/errorbox.h"
 #include "platform/longstep.h"
-#include "platform/textbox.h"
+#include "textbox/textbox.h"
 #include "unit1.h"
 
 namespace {

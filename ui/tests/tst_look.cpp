@@ -13,7 +13,7 @@
 #include "form1controls.h"
 #include "guitest.h"
 #include "platform/look.h"
-#include "platform/textbox.h"
+#include "textbox/textbox.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"

@@ -1,7 +1,7 @@
 // How the windows' handlers are tied to Qt's signals, each through RunHandler, with
 // the event rules the handlers rely on where Qt behaves otherwise:
-// - a text box's change handler runs once per real change, whoever made it (textbox.h
-//   for multi-line boxes; QLineEdit already reports real changes only);
+// - a text box's change handler runs once per real change, whoever made it (the
+//   program's TextBox and QLineEdit both report real changes only);
 // - a list's change handler runs for the user's picks only, the already chosen item
 //   picked again included, never for the program setting the index;
 // - a radio button's click handler runs when the user makes it checked, not when the
@@ -21,6 +21,8 @@ class QWidget;
 
 namespace tainor {
 
+class TextBox;
+
 void OnClick(QAbstractButton* button, std::function<void()> handler);
 void OnClick(QAction* item, std::function<void()> handler);
 
@@ -29,6 +31,11 @@ void OnTextChange(QLineEdit* edit, std::function<void()> handler);
 
 // Sets the key box's text; a real change runs its change handler before this returns.
 void SetEditText(QLineEdit* edit, const QString& text);
+
+// The same for the program's text box (Memo1Change, Edit1Change): the change handler runs
+// through RunHandler, and setting the text raises its error after the change.
+void OnTextChange(TextBox* box, std::function<void()> handler);
+void SetEditText(TextBox* box, const QString& text);
 
 // QComboBox reports programmatic changes too; only user picks (activated) count here.
 void OnUserPick(QComboBox* list, std::function<void()> handler);

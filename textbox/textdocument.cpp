@@ -1,4 +1,4 @@
-#include "platform/textdocument.h"
+#include "textbox/textdocument.h"
 
 #include <QTextBoundaryFinder>
 #include <algorithm>

@@ -27,8 +27,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/textdocument.h"
-#include "platform/textlayout.h"
+#include "textbox/textdocument.h"
+#include "textbox/textlayout.h"
 
 class QMenu;
 class QMimeData;
@@ -48,8 +48,7 @@ class TextBox : public QAbstractScrollArea {
   const QString& text() const { return document_.text(); }
   bool isEmpty() const { return document_.isEmpty(); }
   // Replaces the whole text in one step; the caret goes to the start and the undo history
-  // is cleared. A text equal to the box's text changes nothing and emits nothing. A
-  // change handler's error (OnTextChange) is raised here, after the change.
+  // is cleared. A text equal to the box's text changes nothing and emits nothing.
   void setText(const QString& text);
   const TextDocument& document() const { return document_; }
   const TextLayout& layout() const { return layout_; }
@@ -194,11 +193,5 @@ class TextBox : public QAbstractScrollArea {
   QBasicTimer sliceTimer_;
   QPointer<QMimeData> primary_;
 };
-
-// The box's change handler (Memo1Change, Edit1Change); it runs through RunHandler.
-void OnTextChange(TextBox* box, std::function<void()> handler);
-
-// Sets the box's text; a real change runs its change handler before this returns.
-void SetEditText(TextBox* box, const QString& text);
 
 }  // namespace tainor

@@ -1,6 +1,6 @@
 #include "selectionmime.h"
 
-#include "platform/clipboard.h"
+#include "textbox/clipboard.h"
 
 namespace tainor {
 

@@ -7,7 +7,7 @@
 // QPlainTextEdit gets only the cases it finishes in seconds: a line without a blank costs it about
 // 90 s a step at 1 Mi characters.
 //
-//   build/release/platform/bench/tainor_textbox_bench --benchmark_min_time=0.2
+//   build/release/textbox/bench/tainor_textbox_bench --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "platform/look.h"
-#include "platform/textbox.h"
+#include "textbox/textbox.h"
 
 namespace {
 

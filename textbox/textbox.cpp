@@ -1,6 +1,6 @@
-#include "platform/textbox.h"
+#include "textbox/textbox.h"
 
-#include "platform/clipboard.h"
+#include "textbox/clipboard.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/errorbox.h"
 #include "selectionmime.h"
 #include "textboxaccessible.h"
 
@@ -172,7 +171,6 @@ void TextBox::setText(const QString& text) {
   AccessibleTextChanged(this, 0, removed, text);
   AccessibleCaretMoved(this, 0);
   emit textChanged();
-  RethrowNestedError();
 }
 
 void TextBox::setSingleLine(bool singleLine) {
@@ -1138,13 +1136,6 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
     default:
       return QAbstractScrollArea::inputMethodQuery(query);
   }
-}
-
-void SetEditText(TextBox* box, const QString& text) { box->setText(text); }
-
-void OnTextChange(TextBox* box, std::function<void()> handler) {
-  QObject::connect(box, &TextBox::textChanged, box,
-                   [handler = std::move(handler)] { RunHandler(handler); });
 }
 
 }  // namespace tainor

@@ -1,4 +1,4 @@
-#include "platform/textlayout.h"
+#include "textbox/textlayout.h"
 
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>

@@ -5,7 +5,7 @@
 
 #include <QMimeData>
 
-#include "platform/textdocument.h"
+#include "textbox/textdocument.h"
 
 namespace tainor {
 

@@ -18,7 +18,7 @@
 #include <cmath>
 
 #include "guitest.h"
-#include "platform/textbox.h"
+#include "textbox/textbox.h"
 
 namespace {
 

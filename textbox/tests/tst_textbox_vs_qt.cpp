@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "guitest.h"
-#include "platform/textbox.h"
+#include "textbox/textbox.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/textdocument.h"
+#include "textbox/textdocument.h"
 
 namespace tainor {
 

@@ -1,4 +1,4 @@
-#include "platform/clipboard.h"
+#include "textbox/clipboard.h"
 
 #include <QGuiApplication>
 #include <QMimeData>

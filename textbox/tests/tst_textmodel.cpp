@@ -5,9 +5,9 @@
 #include <QGuiApplication>
 #include <QTest>
 
-#include "platform/textdocument.h"
-#include "platform/textlayout.h"
 #include "testenv.h"
+#include "textbox/textdocument.h"
+#include "textbox/textlayout.h"
 
 using tainor::TextDocument;
 using tainor::TextLayout;

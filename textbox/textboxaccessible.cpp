@@ -5,7 +5,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
-#include "platform/textbox.h"
+#include "textbox/textbox.h"
 
 namespace tainor {
 
