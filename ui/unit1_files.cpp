@@ -53,6 +53,9 @@ void TForm1::LoadSourceFile() {
 
 void TForm1::Button4Click() {
   if (!SaveDialog1.Execute()) return;
+  // A former export's "Экспорт завершен" goes, so that a failure of this one is not read
+  // as its success.
+  ui->Label20->hide();
   // Kept on failure, so that the next export offers the same name again.
   SaveDialog1.FileName = tainor::WithTxtExtension(SaveDialog1.FileName);
   // Shares the box's text; encoded and written piece by piece on a thread of its own while

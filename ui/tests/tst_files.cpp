@@ -727,6 +727,10 @@ void FilesTest::exportFailures() {
   QVERIFY(pipeReader >= 0);
   const auto closePipe = qScopeGuard([&] { ::close(pipeReader); });
   ProcessTypedText(u"abc"_s);
+  // A former export's "Экспорт завершен" does not stand for this one.
+  AnswerDialogs(folder.Path("done.txt"));
+  Click(Ui1().Button4);
+  QVERIFY(Ui1().Label20->isVisible());
   AnswerDialogs(folder.Path(typed));
   guitest::BoxAnswerer boxes;
   Click(Ui1().Button4);
@@ -738,7 +742,7 @@ void FilesTest::exportFailures() {
   struct stat status {};
   QCOMPARE(::stat(pipe.constData(), &status), 0);
   QVERIFY(S_ISFIFO(status.st_mode));
-  QCOMPARE(folder.Names(), (QStringList{u"a.txt"_s, u"open.txt"_s, u"pipe.txt"_s}));
+  QCOMPARE(folder.Names(), (QStringList{u"a.txt"_s, u"done.txt"_s, u"open.txt"_s, u"pipe.txt"_s}));
 }
 
 void FilesTest::shortWriteKeepsTheFormerFile() {
