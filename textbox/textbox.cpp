@@ -1,33 +1,27 @@
 #include "textbox/textbox.h"
 
-#include "textbox/clipboard.h"
-
 #include <QAccessible>
 #include <QAction>
-#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDrag>
-#include <QInputMethod>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
-#include <QTextCharFormat>
 #include <algorithm>
 #include <cmath>
 
-#include "selectionmime.h"
 #include "textboxaccessible.h"
+#include "textboxclipboard.h"
+#include "textboxinput.h"
+#include "textboxrenderer.h"
 
 namespace tainor {
 
 namespace {
 
-// Room between the frame and the text, as Qt's text boxes leave it (a line edit less).
-constexpr int kMargin = 4;
-constexpr int kLineEditMargin = 2;
 // Characters laid out in one slice of idle time: a few milliseconds.
 constexpr qsizetype kSlice = 1024 * 1024;
 
@@ -38,12 +32,13 @@ QString MenuText(const char* source, QKeySequence::StandardKey key) {
   return text;
 }
 
-// What other programs get: LF line ends, as the desktop's programs write them.
-QString ForOtherPrograms(const QString& text) { return TextDocument::WithLf(text); }
-
 }  // namespace
 
-TextBox::TextBox(QWidget* parent) : QAbstractScrollArea(parent) {
+TextBox::TextBox(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      renderer_(std::make_unique<TextBoxRenderer>(*this)),
+      input_(std::make_unique<TextBoxInput>(*this)),
+      clipboard_(std::make_unique<TextBoxClipboard>(*this)) {
   InstallTextBoxAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -59,10 +54,7 @@ TextBox::TextBox(QWidget* parent) : QAbstractScrollArea(parent) {
   updateScrollBar();
 }
 
-TextBox::~TextBox() {
-  // The selection handed out stays what it was after the box is gone.
-  if (auto* primary = qobject_cast<SelectionMimeData*>(primary_.data())) primary->keep();
-}
+TextBox::~TextBox() = default;
 
 // ---- layout ----------------------------------------------------------------------------
 
@@ -153,7 +145,7 @@ qsizetype TextBox::positionAtPoint(QPoint viewportPoint) const {
 
 void TextBox::setText(const QString& text) {
   if (text == document_.text()) return;
-  keepSelectionForPrimary();
+  clipboard_->keepSelectionForPrimary();
   const QString removed = QAccessible::isActive() ? document_.text() : QString();
   document_.setText(text);
   caret_ = anchor_ = 0;
@@ -236,23 +228,8 @@ void TextBox::selectionChanged(qsizetype oldAnchor, qsizetype oldCaret) {
       AccessibleSelectionChanged(this, from, to);
     }
   }
-  if (from != to && !selecting_ && (oldAnchor != anchor_ || oldCaret != caret_)) offerPrimary();
-}
-
-void TextBox::offerPrimary() {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (!hasSelectedText() || !clipboard->supportsSelection()) return;
-  keepSelectionForPrimary();
-  auto* data =
-      new SelectionMimeData(document_, std::min(anchor_, caret_), std::max(anchor_, caret_));
-  primary_ = data;
-  clipboard->setMimeData(data, QClipboard::Selection);
-}
-
-// Before the text changes, the selection handed to PRIMARY takes its text.
-void TextBox::keepSelectionForPrimary() {
-  if (auto* primary = qobject_cast<SelectionMimeData*>(primary_.data())) primary->keep();
-  primary_ = nullptr;
+  if (from != to && !input_->isSelecting() && (oldAnchor != anchor_ || oldCaret != caret_))
+    clipboard_->offerPrimary();
 }
 
 void TextBox::moveVertically(qsizetype lines, bool select) {
@@ -303,31 +280,11 @@ void TextBox::end(bool select) {
   }
 }
 
-QMimeData* TextBox::selectionMimeData() const {
-  auto* data = new QMimeData;
-  data->setText(ForOtherPrograms(selectedText()));
-  return data;
-}
+void TextBox::copy() const { clipboard_->copy(); }
 
-void TextBox::copy() const {
-  if (!hasSelectedText()) return;
-  // The text for other programs is made beside the copy's bytes, off the window's thread.
-  CopyText(selectedText(), &ForOtherPrograms);
-}
+void TextBox::cut() { clipboard_->cut(); }
 
-void TextBox::cut() {
-  if (readOnly_ || !hasSelectedText()) return;
-  copy();
-  deleteSelection();
-}
-
-void TextBox::paste() {
-  if (readOnly_) return;
-  const QString pasted = QGuiApplication::clipboard()->text();
-  if (pasted.isEmpty()) return;
-  // Lines from other programs arrive with LF: they become lines as Return makes them.
-  insertTyped(TextDocument::WithCrLf(pasted), Edit::Replacing);
-}
+void TextBox::paste() { clipboard_->paste(); }
 
 void TextBox::deleteSelection() {
   if (readOnly_ || !hasSelectedText()) return;
@@ -355,7 +312,7 @@ void TextBox::edit(qsizetype position, qsizetype length, const QString& text, Ed
     moveCaret(position + text.size(), false);
     return;
   }
-  keepSelectionForPrimary();
+  clipboard_->keepSelectionForPrimary();
   const QString removed =
       QAccessible::isActive() ? document_.text().mid(position, length) : QString();
   document_.replace(position, length, text, kind);
@@ -369,7 +326,7 @@ void TextBox::redo() { stepHistory(&TextDocument::redo); }
 
 void TextBox::stepHistory(bool (TextDocument::*step)(TextDocument::Change*, qsizetype*)) {
   if (readOnly_) return;
-  keepSelectionForPrimary();
+  clipboard_->keepSelectionForPrimary();
   TextDocument::Change change;
   qsizetype caret = 0;
   if (!(document_.*step)(&change, &caret)) return;
@@ -438,112 +395,9 @@ void TextBox::scrollContentsBy(int, int) {
   viewport()->update();
 }
 
-std::unique_ptr<QTextLayout> TextBox::preeditLayout(qsizetype line) const {
-  const QTextLayout& plain = layout_.shaped(line);
-  auto shaped = std::make_unique<QTextLayout>(plain.text(), plain.font());
-  shaped->setTextOption(plain.textOption());
-  shaped->setPreeditArea(static_cast<int>(caret_ - layout_.lineStart(line)), preedit_);
-  QList<QTextLayout::FormatRange> formats;
-  const int at = static_cast<int>(caret_ - layout_.lineStart(line));
-  for (const QInputMethodEvent::Attribute& a : preeditAttributes_) {
-    if (a.type != QInputMethodEvent::TextFormat) continue;
-    const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
-    if (format.isValid()) formats.append({at + a.start, a.length, format});
-  }
-  if (formats.isEmpty()) {
-    QTextCharFormat underline;
-    underline.setFontUnderline(true);
-    formats.append({at, static_cast<int>(preedit_.size()), underline});
-  }
-  shaped->setFormats(formats);
-  shaped->beginLayout();
-  QTextLine l = shaped->createLine();
-  l.setLineWidth(1e6);
-  l.setPosition(QPointF(0, layout_.ascent() - l.ascent()));
-  shaped->endLayout();
-  return shaped;
-}
-
-QRect TextBox::caretRect() const {
-  const qsizetype line = caretLine();
-  const QPointF origin = lineOrigin(line);
-  const int y = static_cast<int>(origin.y());
-  double x = layout_.xOf(line, caret_);
-  if (!preedit_.isEmpty()) {
-    const auto shaped = preeditLayout(line);
-    x = layout_.lineLeft(line) +
-        shaped->lineAt(0).cursorToX(static_cast<int>(caret_ - layout_.lineStart(line)) +
-                                    preeditCursor_);
-  }
-  const int left = static_cast<int>(std::lround(origin.x() + x));
-  return QRect(std::min(left, viewport()->width() - 2), y, 1, lineHeight());
-}
-
 void TextBox::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
-  const QPalette& pal = palette();
-  const QPalette::ColorGroup group = !isEnabled() ? QPalette::Disabled
-                                     : hasFocus() ? QPalette::Active
-                                                  : QPalette::Inactive;
-  const QColor textColor = pal.color(group, QPalette::Text);
-  QTextCharFormat selected;
-  selected.setBackground(pal.color(group, QPalette::Highlight));
-  selected.setForeground(pal.color(group, QPalette::HighlightedText));
-  painter.setPen(textColor);
-  const qsizetype selFrom = std::min(anchor_, caret_);
-  const qsizetype selTo = std::max(anchor_, caret_);
-  const int height = lineHeight();
-  const QRect dirty = event->rect();
-  qsizetype first = top_;
-  qsizetype last = 0;
-  if (isSingleLine()) {
-    first = layout_.lineAtX(scrollX_);
-    last = layout_.lineAtX(scrollX_ + viewport()->width()) + 1;
-  } else {
-    const int rows = (viewport()->height() - kMargin) / height + 1;
-    layout_.lineStart(top_ + rows);
-    last = std::min<qsizetype>(layout_.knownLineCount(), top_ + rows);
-  }
-  const qsizetype caretAt = preedit_.isEmpty() ? -1 : caretLine();
-  for (qsizetype line = first; line < last; ++line) {
-    const QPointF origin = lineOrigin(line);
-    const int y = static_cast<int>(origin.y());
-    if (y >= dirty.bottom() + 1 || y + height <= dirty.top()) continue;
-    const qsizetype start = layout_.lineStart(line);
-    const qsizetype end = layout_.contentEnd(line);
-    const double left = origin.x() + layout_.lineLeft(line);
-    QList<QTextLayout::FormatRange> selections;
-    if (selFrom < end && selTo > start) {
-      const qsizetype from = std::max(selFrom, start);
-      selections.append({static_cast<int>(from - start),
-                         static_cast<int>(std::min(selTo, end) - from), selected});
-    }
-    if (line == caretAt) {
-      preeditLayout(line)->draw(&painter, QPointF(left, y));
-    } else {
-      layout_.shaped(line).draw(&painter, QPointF(left, y), selections);
-    }
-    // A selected line break shows as a blank's width of selection after the line.
-    const qsizetype next = layout_.lineEnd(line);
-    if (end < next && selFrom <= end && selTo >= next && selFrom < selTo) {
-      const double width = layout_.blankWidth();
-      const double x = layout_.isRightToLeft(line)
-                           ? left - width
-                           : left + layout_.shaped(line).lineAt(0).naturalTextWidth();
-      painter.fillRect(QRectF(x, y, width, height), selected.background());
-    }
-  }
-  if (dropCaret_ >= 0) {
-    const qsizetype line = layout_.lineOf(dropCaret_);
-    const QPointF origin = lineOrigin(line);
-    const int y = static_cast<int>(origin.y());
-    const int x = static_cast<int>(std::lround(origin.x() + layout_.xOf(line, dropCaret_)));
-    painter.fillRect(QRect(x, y, 1, height), textColor);
-  }
-  if (hasFocus() && caretOn_ && !readOnly_) {
-    const QRect at = caretRect();
-    if (at.bottom() >= 0 && at.top() < viewport()->height()) painter.fillRect(at, textColor);
-  }
+  renderer_->paint(painter, event->rect());
 }
 
 void TextBox::resizeEvent(QResizeEvent* event) {
@@ -581,7 +435,7 @@ void TextBox::restartBlink() {
 void TextBox::timerEvent(QTimerEvent* event) {
   if (event->timerId() == blinkTimer_.timerId()) {
     caretOn_ = !caretOn_;
-    viewport()->update(caretRect().adjusted(-1, 0, 1, 0));
+    viewport()->update(renderer_->caretRect().adjusted(-1, 0, 1, 0));
     return;
   }
   if (event->timerId() == sliceTimer_.timerId()) {
@@ -590,19 +444,11 @@ void TextBox::timerEvent(QTimerEvent* event) {
     updateScrollBar();
     return;
   }
-  if (event->timerId() == autoScrollTimer_.timerId()) {
-    // Dragging past the top or the bottom: one line a tick, the selection follows.
-    QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->value() + autoScroll_);
-    bool atEnd = false;
-    const qsizetype at = hit(lastMouse_, &atEnd, false);
-    moveCaret(at, true, atEnd);
-    return;
-  }
+  if (input_->autoScrollTick(event->timerId())) return;
   QAbstractScrollArea::timerEvent(event);
 }
 
-// ---- focus, keys, mouse, drag-and-drop, menu, input methods ------------------------------
+// ---- focus, the menu, and the events the parts take ---------------------------------------
 
 void TextBox::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
@@ -630,418 +476,32 @@ void TextBox::focusOutEvent(QFocusEvent* event) {
   viewport()->update();
 }
 
-bool TextBox::isTypedText(const QKeyEvent* event) const {
-  const QString text = event->text();
-  if (text.isEmpty()) return false;
-  const Qt::KeyboardModifiers mods = event->modifiers();
-  if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) return false;
-  // Control characters (a real Ctrl+V carries "\x16", Delete "\x7f") type nothing.
-  for (const QChar c : text) {
-    if (c.category() == QChar::Other_Control) return false;
-  }
-  return true;
-}
-
-namespace {
-
-enum Move {
-  kLeft,
-  kRight,
-  kWordLeft,
-  kWordRight,
-  kUp,
-  kDown,
-  kPageUp,
-  kPageDown,
-  kHome,
-  kEnd,
-  kTop,
-  kBottom
-};
-
-struct KeyMove {
-  QKeySequence::StandardKey key;
-  Move move;
-  bool select;
-};
-
-constexpr KeyMove kMoves[] = {
-    {QKeySequence::MoveToPreviousChar, kLeft, false},
-    {QKeySequence::MoveToNextChar, kRight, false},
-    {QKeySequence::MoveToPreviousWord, kWordLeft, false},
-    {QKeySequence::MoveToNextWord, kWordRight, false},
-    {QKeySequence::MoveToPreviousLine, kUp, false},
-    {QKeySequence::MoveToNextLine, kDown, false},
-    {QKeySequence::MoveToPreviousPage, kPageUp, false},
-    {QKeySequence::MoveToNextPage, kPageDown, false},
-    {QKeySequence::MoveToStartOfLine, kHome, false},
-    {QKeySequence::MoveToEndOfLine, kEnd, false},
-    {QKeySequence::MoveToStartOfDocument, kTop, false},
-    {QKeySequence::MoveToEndOfDocument, kBottom, false},
-    {QKeySequence::SelectPreviousChar, kLeft, true},
-    {QKeySequence::SelectNextChar, kRight, true},
-    {QKeySequence::SelectPreviousWord, kWordLeft, true},
-    {QKeySequence::SelectNextWord, kWordRight, true},
-    {QKeySequence::SelectPreviousLine, kUp, true},
-    {QKeySequence::SelectNextLine, kDown, true},
-    {QKeySequence::SelectPreviousPage, kPageUp, true},
-    {QKeySequence::SelectNextPage, kPageDown, true},
-    {QKeySequence::SelectStartOfLine, kHome, true},
-    {QKeySequence::SelectEndOfLine, kEnd, true},
-    {QKeySequence::SelectStartOfDocument, kTop, true},
-    {QKeySequence::SelectEndOfDocument, kBottom, true},
-};
-
-constexpr QKeySequence::StandardKey kEditKeys[] = {
-    QKeySequence::Copy,
-    QKeySequence::Cut,
-    QKeySequence::Paste,
-    QKeySequence::Undo,
-    QKeySequence::Redo,
-    QKeySequence::SelectAll,
-    QKeySequence::Delete,
-    QKeySequence::Backspace,
-    QKeySequence::DeleteStartOfWord,
-    QKeySequence::DeleteEndOfWord,
-    QKeySequence::InsertParagraphSeparator,
-    QKeySequence::InsertLineSeparator,
-};
-
-}  // namespace
-
-bool TextBox::handleStandardKey(QKeyEvent* event) {
-  for (const KeyMove& key : kMoves) {
-    if (!event->matches(key.key)) continue;
-    // A single line leaves Up, Down and the page keys to the window, as a line edit does.
-    if (isSingleLine() &&
-        (key.move == kUp || key.move == kDown || key.move == kPageUp || key.move == kPageDown)) {
-      return false;
-    }
-    const bool select = key.select;
-    const qsizetype from = std::min(anchor_, caret_);
-    const qsizetype to = std::max(anchor_, caret_);
-    Move move = key.move;
-    // In a right-to-left line the arrows go the other way through the text, as in Qt.
-    if (layout_.isRightToLeft(caretLine())) {
-      if (move == kLeft || move == kRight) move = move == kLeft ? kRight : kLeft;
-      if (move == kWordLeft || move == kWordRight)
-        move = move == kWordLeft ? kWordRight : kWordLeft;
-    }
-    switch (move) {
-      case kLeft:
-        // Without Shift an arrow first drops the selection at its end, as Qt's boxes do.
-        moveCaret(!select && from != to ? from : previousCharacter(caret_), select);
-        break;
-      case kRight:
-        moveCaret(!select && from != to ? to : nextCharacter(caret_), select);
-        break;
-      case kWordLeft:
-        moveCaret(document_.previousWord(caret_), select);
-        break;
-      case kWordRight:
-        moveCaret(document_.nextWord(caret_), select);
-        break;
-      case kUp:
-        moveVertically(-1, select);
-        break;
-      case kDown:
-        moveVertically(1, select);
-        break;
-      case kPageUp:
-      case kPageDown: {
-        const int page = visibleLines();
-        const int sign = move == kPageUp ? -1 : 1;
-        QScrollBar* bar = verticalScrollBar();
-        bar->setValue(bar->value() + sign * page);
-        moveVertically(sign * page, select);
-        break;
-      }
-      case kHome:
-        home(select);
-        break;
-      case kEnd:
-        end(select);
-        break;
-      case kTop:
-        moveCaret(0, select);
-        break;
-      case kBottom:
-        moveCaret(text().size(), select);
-        break;
-    }
-    return true;
-  }
-  if (event->matches(QKeySequence::Copy)) {
-    copy();
-  } else if (event->matches(QKeySequence::Cut)) {
-    cut();
-  } else if (event->matches(QKeySequence::Paste)) {
-    paste();
-  } else if (event->matches(QKeySequence::Undo)) {
-    undo();
-  } else if (event->matches(QKeySequence::Redo) ||
-             event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
-    redo();
-  } else if (event->matches(QKeySequence::SelectAll)) {
-    selectAll();
-  } else if (event->matches(QKeySequence::Delete) || event->matches(QKeySequence::Backspace) ||
-             event->matches(QKeySequence::DeleteStartOfWord) ||
-             event->matches(QKeySequence::DeleteEndOfWord)) {
-    if (readOnly_) return true;
-    if (hasSelectedText()) {
-      deleteSelection();
-    } else if (event->matches(QKeySequence::Delete)) {
-      edit(caret_, nextCharacter(caret_) - caret_, QString(), Edit::Deleting);
-    } else if (event->matches(QKeySequence::Backspace)) {
-      const qsizetype from = previousCharacter(caret_);
-      edit(from, caret_ - from, QString(), Edit::Deleting);
-    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-      const qsizetype from = document_.previousWord(caret_);
-      edit(from, caret_ - from, QString(), Edit::Other);
-    } else {
-      edit(caret_, document_.nextWord(caret_) - caret_, QString(), Edit::Other);
-    }
-  } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
-             event->matches(QKeySequence::InsertLineSeparator)) {
-    if (isSingleLine()) return false;  // Return belongs to the window
-    if (!readOnly_) insertTyped(QStringLiteral("\r\n"), Edit::Other);
-  } else {
-    return false;
-  }
-  return true;
-}
-
 bool TextBox::event(QEvent* event) {
-  if (event->type() == QEvent::ShortcutOverride) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    bool ours = isTypedText(key) || key->key() == Qt::Key_Backspace ||
-                key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
-    for (const KeyMove& move : kMoves) ours = ours || key->matches(move.key);
-    for (const auto standard : kEditKeys) ours = ours || key->matches(standard);
-    if (ours) {
-      event->accept();
-      return true;
-    }
+  if (event->type() == QEvent::ShortcutOverride &&
+      input_->isOwnShortcut(static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
   }
   return QAbstractScrollArea::event(event);
 }
 
-void TextBox::keyPressEvent(QKeyEvent* event) {
-  // Backspace (with Shift too, as in Qt's boxes); not every platform's key table has it.
-  if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
-    if (!readOnly_) {
-      if (hasSelectedText()) {
-        deleteSelection();
-      } else {
-        const qsizetype from = previousCharacter(caret_);
-        edit(from, caret_ - from, QString(), Edit::Deleting);
-      }
-    }
-    event->accept();
-    return;
-  }
-  if (handleStandardKey(event)) {
-    event->accept();
-    return;
-  }
-  if (isTypedText(event) && !readOnly_) {
-    insertTyped(event->text(), Edit::Typed);
-    event->accept();
-    return;
-  }
-  event->ignore();
-}
+void TextBox::keyPressEvent(QKeyEvent* event) { input_->keyPress(event); }
 
-// A click while an input method composes takes the composition as typed first.
-void TextBox::commitPreedit() {
-  if (preedit_.isEmpty()) return;
-  QGuiApplication::inputMethod()->commit();
-  if (preedit_.isEmpty()) return;
-  const QString composed = preedit_;
-  preedit_.clear();
-  preeditAttributes_.clear();
-  QGuiApplication::inputMethod()->reset();
-  insertTyped(composed, Edit::Typed);
-}
+void TextBox::mousePressEvent(QMouseEvent* event) { input_->mousePress(event); }
 
-void TextBox::mousePressEvent(QMouseEvent* event) {
-  commitPreedit();
-  const QPoint point = event->position().toPoint();
-  if (event->button() == Qt::MiddleButton && !readOnly_ &&
-      QGuiApplication::clipboard()->supportsSelection()) {
-    bool atEnd = false;
-    moveCaret(hit(point, &atEnd, true), false, atEnd);
-    const QString pasted = QGuiApplication::clipboard()->text(QClipboard::Selection);
-    if (!pasted.isEmpty()) insertTyped(TextDocument::WithCrLf(pasted), Edit::Replacing);
-    return;
-  }
-  if (event->button() != Qt::LeftButton) return;
-  bool atEnd = false;
-  const qsizetype at = hit(point, &atEnd, true);
-  goalX_ = -1;
-  lastMouse_ = point;
-  pressPoint_ = point;
-  // A third click soon after a double-click selects the paragraph with its line break.
-  if (sinceDoubleClick_.isValid() &&
-      sinceDoubleClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
-      (point - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
-    sinceDoubleClick_.invalidate();
-    const qsizetype start = isSingleLine() ? 0 : document_.paragraphStart(at);
-    const qsizetype end = isSingleLine() ? text().size() : document_.nextParagraph(at);
-    anchor_ = start;
-    moveCaret(end, true);
-    offerPrimary();
-    selecting_ = false;
-    return;
-  }
-  const qsizetype from = std::min(anchor_, caret_);
-  const qsizetype to = std::max(anchor_, caret_);
-  if (from != to && at >= from && at <= to && !(event->modifiers() & Qt::ShiftModifier)) {
-    mayDrag_ = true;  // a drag of the selection, or a click once released
-    return;
-  }
-  selecting_ = true;
-  wordSelecting_ = false;
-  moveCaret(at, event->modifiers() & Qt::ShiftModifier, atEnd);
-}
+void TextBox::mouseMoveEvent(QMouseEvent* event) { input_->mouseMove(event); }
 
-void TextBox::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint point = event->position().toPoint();
-  if (mayDrag_ && (event->buttons() & Qt::LeftButton)) {
-    if ((point - pressPoint_).manhattanLength() < QApplication::startDragDistance()) return;
-    mayDrag_ = false;
-    movedByDrop_ = false;
-    const qsizetype from = std::min(anchor_, caret_);
-    const qsizetype to = std::max(anchor_, caret_);
-    const quint64 revision = document_.revision();
-    auto* drag = new QDrag(this);
-    drag->setMimeData(selectionMimeData());
-    const Qt::DropAction done =
-        drag->exec(readOnly_ ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction,
-                   readOnly_ ? Qt::CopyAction : Qt::MoveAction);
-    // Moved into another program: the text leaves this box.
-    if (done == Qt::MoveAction && !movedByDrop_ && !readOnly_ && document_.revision() == revision) {
-      edit(from, to - from, QString(), Edit::Other);
-    }
-    return;
-  }
-  if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
-  lastMouse_ = point;
-  const int y = lastMouse_.y();
-  autoScroll_ = isSingleLine() ? 0 : y < 0 ? -1 : (y >= viewport()->height() ? 1 : 0);
-  if (autoScroll_ != 0) {
-    if (!autoScrollTimer_.isActive()) autoScrollTimer_.start(50, this);
-  } else {
-    autoScrollTimer_.stop();
-  }
-  bool atEnd = false;
-  qsizetype at = hit(lastMouse_, &atEnd, false);
-  if (wordSelecting_) {
-    // After a double-click the word stays selected whichever way the pointer goes.
-    anchor_ = at < wordAnchorStart_ ? wordAnchorEnd_ : wordAnchorStart_;
-    if (at >= wordAnchorStart_) at = std::max(at, wordAnchorEnd_);
-  }
-  moveCaret(at, true, atEnd);
-}
+void TextBox::mouseReleaseEvent(QMouseEvent* event) { input_->mouseRelease(event); }
 
-void TextBox::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  if (mayDrag_) {
-    mayDrag_ = false;
-    bool atEnd = false;
-    moveCaret(hit(event->position().toPoint(), &atEnd, true), false, atEnd);
-  }
-  const bool wasSelecting = selecting_;
-  selecting_ = false;
-  autoScrollTimer_.stop();
-  if (wasSelecting) offerPrimary();
-}
+void TextBox::mouseDoubleClickEvent(QMouseEvent* event) { input_->mouseDoubleClick(event); }
 
-void TextBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  mayDrag_ = false;
-  bool atEnd = false;
-  const QPoint point = event->position().toPoint();
-  const qsizetype at = hit(point, &atEnd, true);
-  const auto [from, to] = document_.wordAt(at);
-  const qsizetype oldAnchor = anchor_;
-  const qsizetype oldCaret = caret_;
-  anchor_ = from;
-  caret_ = to;
-  caretAtLineEnd_ = false;
-  viewport()->update();
-  selectionChanged(oldAnchor, oldCaret);
-  wordSelecting_ = true;
-  selecting_ = true;
-  wordAnchorStart_ = from;
-  wordAnchorEnd_ = to;
-  sinceDoubleClick_.start();
-  doubleClickPoint_ = point;
-}
+void TextBox::dragEnterEvent(QDragEnterEvent* event) { clipboard_->dragEnter(event); }
 
-void TextBox::dragEnterEvent(QDragEnterEvent* event) {
-  if (readOnly_ || !event->mimeData()->hasText()) {
-    event->ignore();
-    return;
-  }
-  event->acceptProposedAction();
-}
+void TextBox::dragMoveEvent(QDragMoveEvent* event) { clipboard_->dragMove(event); }
 
-void TextBox::dragMoveEvent(QDragMoveEvent* event) {
-  if (readOnly_ || !event->mimeData()->hasText()) {
-    event->ignore();
-    return;
-  }
-  bool atEnd = false;
-  dropCaret_ = hit(event->position().toPoint(), &atEnd, true);
-  const qsizetype from = std::min(anchor_, caret_);
-  const qsizetype to = std::max(anchor_, caret_);
-  // Not into the selection being dragged.
-  if (event->source() == this && dropCaret_ > from && dropCaret_ < to) {
-    event->ignore();
-  } else {
-    event->acceptProposedAction();
-  }
-  viewport()->update();
-}
+void TextBox::dragLeaveEvent(QDragLeaveEvent* event) { clipboard_->dragLeave(event); }
 
-void TextBox::dragLeaveEvent(QDragLeaveEvent*) {
-  dropCaret_ = -1;
-  viewport()->update();
-}
-
-void TextBox::dropEvent(QDropEvent* event) {
-  const qsizetype at = dropCaret_ >= 0 ? dropCaret_ : caret_;
-  dropCaret_ = -1;
-  viewport()->update();
-  if (readOnly_ || !event->mimeData()->hasText()) return;
-  const QString dropped = TextDocument::WithCrLf(event->mimeData()->text());
-  const qsizetype from = std::min(anchor_, caret_);
-  const qsizetype to = std::max(anchor_, caret_);
-  if (event->source() == this && event->dropAction() == Qt::MoveAction && from != to) {
-    // Moved inside the box: one step that takes the text out and puts it in at the drop.
-    if (at >= from && at <= to) return;
-    const QString moved = text().mid(from, to - from);
-    movedByDrop_ = true;
-    event->acceptProposedAction();
-    if (at < from) {
-      edit(at, to - at, moved + text().mid(at, from - at), Edit::Other);
-      anchor_ = at;
-      caret_ = at + moved.size();
-    } else {
-      edit(from, at - from, text().mid(to, at - to) + moved, Edit::Other);
-      anchor_ = at - moved.size();
-      caret_ = at;
-    }
-    viewport()->update();
-    return;
-  }
-  event->acceptProposedAction();
-  anchor_ = caret_ = at;
-  edit(at, 0, dropped, Edit::Other);
-  anchor_ = at;
-  viewport()->update();
-}
+void TextBox::dropEvent(QDropEvent* event) { clipboard_->drop(event); }
 
 QMenu* TextBox::createStandardContextMenu() {
   auto* menu = new QMenu(this);
@@ -1082,60 +542,10 @@ void TextBox::contextMenuEvent(QContextMenuEvent* event) {
   menu->popup(event->globalPos());
 }
 
-void TextBox::inputMethodEvent(QInputMethodEvent* event) {
-  if (readOnly_) {
-    event->ignore();
-    return;
-  }
-  if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-    qsizetype from = std::min(anchor_, caret_);
-    qsizetype to = std::max(anchor_, caret_);
-    Edit kind = from == to ? Edit::Typed : Edit::Replacing;
-    if (event->replacementLength() > 0 || event->replacementStart() != 0) {
-      from = std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, text().size());
-      to = std::clamp<qsizetype>(from + event->replacementLength(), from, text().size());
-      kind = Edit::Replacing;
-    }
-    edit(from, to - from, event->commitString(), kind);
-  }
-  preedit_ = event->preeditString();
-  preeditCursor_ = static_cast<int>(preedit_.size());
-  preeditAttributes_ = event->attributes();
-  for (const QInputMethodEvent::Attribute& a : event->attributes()) {
-    if (a.type == QInputMethodEvent::Cursor) preeditCursor_ = a.start;
-  }
-  viewport()->update();
-  event->accept();
-}
+void TextBox::inputMethodEvent(QInputMethodEvent* event) { input_->inputMethod(event); }
 
 QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
-  switch (query) {
-    case Qt::ImEnabled:
-      return !readOnly_;
-    case Qt::ImCursorRectangle:
-      return QRect(caretRect().translated(viewport()->pos()));
-    case Qt::ImFont:
-      return font();
-    case Qt::ImHints:
-      return static_cast<int>(isSingleLine() ? Qt::ImhNone : Qt::ImhMultiLine);
-    case Qt::ImSurroundingText:
-    case Qt::ImCursorPosition:
-    case Qt::ImAnchorPosition: {
-      // The visual line around the caret, not the whole text.
-      const qsizetype line = caretLine();
-      const qsizetype start = layout_.lineStart(line);
-      const qsizetype end = layout_.contentEnd(line);
-      if (query == Qt::ImSurroundingText) return text().mid(start, end - start);
-      const qsizetype at = query == Qt::ImCursorPosition ? caret_ : anchor_;
-      return static_cast<int>(std::clamp<qsizetype>(at - start, 0, end - start));
-    }
-    case Qt::ImCurrentSelection:
-      return selectedText();
-    case Qt::ImMaximumTextLength:
-      return QVariant();
-    default:
-      return QAbstractScrollArea::inputMethodQuery(query);
-  }
+  return input_->inputMethodQuery(query);
 }
 
 }  // namespace tainor

@@ -3,8 +3,11 @@
 // Three parts, as Qt's own text box has them: the document (textdocument.h: the text
 // exactly as set, the edits and their undo steps, character and word boundaries), the
 // layout (textlayout.h: where the visual lines start, the visible ones shaped by Qt)
-// and this widget, the view and controller: painting, keys, the mouse, input methods,
-// the clipboard, PRIMARY and drag-and-drop. Its accessible text is textboxaccessible.
+// and this widget, the view: the caret, the selection, the edits, scrolling. As Kate's
+// view is, it is cut into parts of one job each, which it owns and hands its events to:
+// the renderer that paints the layout (textboxrenderer.h), the input handling of keys,
+// the mouse and input methods (textboxinput.h), and the clipboard, PRIMARY and
+// drag-and-drop (textboxclipboard.h). Its accessible text is textboxaccessible.
 //
 // It keeps its text exactly as set: CR LF, a lone CR, a lone LF, U+2028 and U+2029 all
 // show as line breaks and stay what they are, U+00A0 stays U+00A0. Return types CR LF,
@@ -19,9 +22,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QElapsedTimer>
 #include <QInputMethodEvent>
-#include <QPointer>
 #include <QString>
 #include <QTextLayout>
 #include <functional>
@@ -31,9 +32,12 @@
 #include "textbox/textlayout.h"
 
 class QMenu;
-class QMimeData;
 
 namespace tainor {
+
+class TextBoxClipboard;
+class TextBoxInput;
+class TextBoxRenderer;
 
 class TextBox : public QAbstractScrollArea {
   Q_OBJECT
@@ -131,7 +135,14 @@ class TextBox : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
+  friend class TextBoxClipboard;
+  friend class TextBoxInput;
+  friend class TextBoxRenderer;
   using Edit = TextDocument::Edit;
+  // Room between the frame and the text, as Qt's text boxes leave it (a line edit less).
+  static constexpr int kMargin = 4;
+  static constexpr int kLineEditMargin = 2;
+
   qsizetype caretLine() const;
   qsizetype hit(QPoint viewportPoint, bool* atEnd, bool clampToView) const;
   // Where a line's text starts in the viewport (its lineLeft() included for the
@@ -140,8 +151,6 @@ class TextBox : public QAbstractScrollArea {
   int visibleLines() const;
   int lineHeight() const { return layout_.lineHeight(); }
   double wrapWidth() const;
-  QRect caretRect() const;
-  std::unique_ptr<QTextLayout> preeditLayout(qsizetype line) const;
 
   void edit(qsizetype position, qsizetype length, const QString& text, Edit kind);
   void insertTyped(const QString& text, Edit kind);
@@ -151,17 +160,11 @@ class TextBox : public QAbstractScrollArea {
   void moveCaret(qsizetype position, bool select, bool atLineEnd = false);
   void moveVertically(qsizetype lines, bool select);
   void selectionChanged(qsizetype oldAnchor, qsizetype oldCaret);
-  void keepSelectionForPrimary();
-  void offerPrimary();
   void scrollToCaret();
   void updateScrollBar();
   void relayoutKeepingTop(const std::function<void()>& change);
   void layoutInSlices();
   void restartBlink();
-  void commitPreedit();
-  bool handleStandardKey(QKeyEvent* event);
-  bool isTypedText(const QKeyEvent* event) const;
-  QMimeData* selectionMimeData() const;
 
   TextDocument document_;
   TextLayout layout_{document_};
@@ -172,26 +175,17 @@ class TextBox : public QAbstractScrollArea {
   double goalX_ = -1;            // kept by Up, Down, Page Up and Page Down
   qsizetype top_ = 0;
   double scrollX_ = 0;  // the single line scrolled sideways
+  // An input method's composition, drawn inline at the caret until it is committed.
   QString preedit_;
   int preeditCursor_ = 0;
   QList<QInputMethodEvent::Attribute> preeditAttributes_;
   bool caretOn_ = true;
-  bool selecting_ = false;
-  bool wordSelecting_ = false;
-  qsizetype wordAnchorStart_ = 0;
-  qsizetype wordAnchorEnd_ = 0;
-  bool mayDrag_ = false;
-  bool movedByDrop_ = false;
-  qsizetype dropCaret_ = -1;
-  QPoint pressPoint_;
-  QElapsedTimer sinceDoubleClick_;
-  QPoint doubleClickPoint_;
-  int autoScroll_ = 0;
-  QPoint lastMouse_;
+  qsizetype dropCaret_ = -1;  // where a drag would drop, while it is over the box
   QBasicTimer blinkTimer_;
-  QBasicTimer autoScrollTimer_;
   QBasicTimer sliceTimer_;
-  QPointer<QMimeData> primary_;
+  std::unique_ptr<TextBoxRenderer> renderer_;
+  std::unique_ptr<TextBoxInput> input_;
+  std::unique_ptr<TextBoxClipboard> clipboard_;
 };
 
 }  // namespace tainor
