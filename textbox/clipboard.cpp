@@ -4,13 +4,13 @@
 #include <QMimeData>
 #include <QStringList>
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <numeric>
 #include <thread>
 #include <vector>
+
+#include "tainor/utf8.h"
 
 namespace tainor {
 
@@ -19,81 +19,23 @@ namespace {
 const QString kPlainText = QStringLiteral("text/plain");
 const QString kPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
 
-// The size of a text in UTF-8, a surrogate without its other half written as U+FFFD, so
-// that a piece of a text comes out as it would inside the whole. Runs of ASCII are counted
-// four characters at a time.
-qsizetype Utf8Size(QStringView text) {
-  qsizetype size = 0;
-  const char16_t* const units = text.utf16();
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    while (i + 4 <= text.size()) {
-      std::uint64_t four;
-      std::memcpy(&four, units + i, sizeof four);
-      if ((four & 0xFF80FF80FF80FF80u) != 0) break;
-      size += 4;
-      i += 4;
-    }
-    if (i == text.size()) break;
-    const char16_t c = text[i].unicode();
-    if (c < 0x80) {
-      size += 1;
-    } else if (c < 0x800) {
-      size += 2;
-    } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-      size += 4;
-      ++i;
-    } else {
-      size += 3;
-    }
-  }
-  return size;
-}
-
-// Writes what Utf8Size counts; runs of ASCII go four characters at a time.
-void WriteUtf8(QStringView text, char* out) {
-  const auto put = [&out](unsigned value) { *out++ = static_cast<char>(value); };
-  const char16_t* const units = text.utf16();
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    while (i + 4 <= text.size()) {
-      std::uint64_t four;
-      std::memcpy(&four, units + i, sizeof four);
-      if ((four & 0xFF80FF80FF80FF80u) != 0) break;
-      for (int k = 0; k < 4; ++k) put(units[i + k]);
-      i += 4;
-    }
-    if (i == text.size()) break;
-    const char16_t c = units[i];
-    if (c < 0x80) {
-      put(c);
-    } else if (c < 0x800) {
-      put(0xC0 | c >> 6);
-      put(0x80 | (c & 0x3F));
-    } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-      const char32_t u = QChar::surrogateToUcs4(c, units[++i]);
-      put(0xF0 | u >> 18);
-      put(0x80 | (u >> 12 & 0x3F));
-      put(0x80 | (u >> 6 & 0x3F));
-      put(0x80 | (u & 0x3F));
-    } else {
-      const char16_t unit = QChar::isSurrogate(c) ? char16_t{0xFFFD} : c;
-      put(0xE0 | unit >> 12);
-      put(0x80 | (unit >> 6 & 0x3F));
-      put(0x80 | (unit & 0x3F));
-    }
-  }
+std::u16string_view View(QStringView text) {
+  return {text.utf16(), static_cast<std::size_t>(text.size())};
 }
 
 }  // namespace
 
-// A long text is counted and then written by several threads, each on a piece of its own,
-// into one array: the bytes are ready sooner, and never held twice.
+// By the program's one UTF-8 encoder (tainor/utf8.h), so that a copy's bytes are those of
+// an export: a half of a surrogate pair alone becomes U+FFFD. A long text is counted and then
+// written by several threads, each on a piece of its own, into one array: the bytes are ready
+// sooner, and never held twice.
 QByteArray Utf8ForOthers(const QString& text) {
   constexpr qsizetype kLong = qsizetype{1} << 20;
   const auto threads =
       static_cast<qsizetype>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   if (text.size() < kLong || threads == 1) {
-    QByteArray bytes(Utf8Size(text), Qt::Uninitialized);
-    WriteUtf8(text, bytes.data());
+    QByteArray bytes(static_cast<qsizetype>(Utf8Length(View(text))), Qt::Uninitialized);
+    EncodeUtf8(View(text), bytes.data(), bytes.data() + bytes.size());
     return bytes;
   }
   std::vector<qsizetype> cuts(static_cast<std::size_t>(threads) + 1);
@@ -104,7 +46,7 @@ QByteArray Utf8ForOthers(const QString& text) {
   }
   cuts.back() = text.size();
   const auto piece = [&](std::size_t i) {
-    return QStringView(text).sliced(cuts[i], cuts[i + 1] - cuts[i]);
+    return View(QStringView(text).sliced(cuts[i], cuts[i + 1] - cuts[i]));
   };
   const auto inParallel = [&](const std::function<void(std::size_t)>& step) {
     std::vector<std::thread> workers;
@@ -112,10 +54,13 @@ QByteArray Utf8ForOthers(const QString& text) {
     for (std::thread& worker : workers) worker.join();
   };
   std::vector<qsizetype> offsets(cuts.size(), 0);
-  inParallel([&](std::size_t i) { offsets[i + 1] = Utf8Size(piece(i)); });
+  inParallel([&](std::size_t i) { offsets[i + 1] = static_cast<qsizetype>(Utf8Length(piece(i))); });
   std::partial_sum(offsets.begin(), offsets.end(), offsets.begin());
   QByteArray bytes(offsets.back(), Qt::Uninitialized);
-  inParallel([&](std::size_t i) { WriteUtf8(piece(i), bytes.data() + offsets[i]); });
+  // Each piece's room ends where the next one's starts: no thread writes into another's.
+  inParallel([&](std::size_t i) {
+    EncodeUtf8(piece(i), bytes.data() + offsets[i], bytes.data() + offsets[i + 1]);
+  });
   return bytes;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "tainor/utf8.h"
 #include "tainor/vector_road.h"
 
 namespace tainor::textio {
@@ -102,24 +103,6 @@ const std::array<std::array<std::int8_t, 16>, 256>& StartShuffles() {
         t[mask][2 * lane] = static_cast<std::int8_t>(place);
         t[mask][2 * lane + 1] = static_cast<std::int8_t>(place + 1);
         ++lane;
-      }
-    }
-    return t;
-  }();
-  return table;
-}
-
-// For each set of the eight lanes that take two bytes, the shuffle that keeps the first
-// byte of every lane and the second only of those.
-const std::array<std::array<std::int8_t, 16>, 256>& PairShuffles() {
-  static const auto table = [] {
-    std::array<std::array<std::int8_t, 16>, 256> t{};
-    for (int mask = 0; mask < 256; ++mask) {
-      t[mask].fill(-1);
-      int at = 0;
-      for (int lane = 0; lane < 8; ++lane) {
-        t[mask][at++] = static_cast<std::int8_t>(2 * lane);
-        if (mask >> lane & 1) t[mask][at++] = static_cast<std::int8_t>(2 * lane + 1);
       }
     }
     return t;
@@ -277,78 +260,6 @@ __attribute__((target("avx2"))) std::size_t DecodeShortFormsWide(const unsigned 
   return i;
 }
 
-// As EncodeShortForms, sixteen characters per step. Needs room for 32 bytes per step.
-__attribute__((target("avx2"))) std::size_t EncodeShortFormsWide(const char16_t* text,
-                                                                 std::size_t m,
-                                                                 unsigned char*& out) {
-  const auto& shuffles = PairShuffles();
-  const auto& counts = SetCounts();
-  unsigned char* o = out;
-  std::size_t k = 0;
-  while (k + 16 <= m) {
-    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + k));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i narrow = _mm256_cmpeq_epi16(
-        _mm256_and_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800))), zero);
-    if (static_cast<std::uint32_t>(_mm256_movemask_epi8(narrow)) != 0xFFFFFFFFu) break;
-    const __m256i one = _mm256_cmpeq_epi16(
-        _mm256_and_si256(u, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
-    const __m256i lead = _mm256_or_si256(_mm256_srli_epi16(u, 6), _mm256_set1_epi16(0xC0));
-    const __m256i first = _mm256_or_si256(_mm256_and_si256(one, u), _mm256_andnot_si256(one, lead));
-    const __m256i second =
-        _mm256_or_si256(_mm256_and_si256(u, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
-    const __m256i lanes = _mm256_or_si256(first, _mm256_slli_epi16(second, 8));
-    // The pairs of each half, in lane order (packs works within each 128-bit half).
-    const auto singles =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(one, zero)));
-    const unsigned low = ~singles & 0xFF, high = ~(singles >> 16) & 0xFF;
-    const __m256i pick =
-        _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles[high].data())),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles[low].data())));
-    const __m256i bytes = _mm256_shuffle_epi8(lanes, pick);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(bytes));
-    o += 8 + counts[low];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_extracti128_si256(bytes, 1));
-    o += 8 + counts[high];
-    k += 16;
-  }
-  out = o;
-  return k;
-}
-
-// Encodes characters below U+0800, eight per step; returns the characters taken. Needs
-// room for 16 bytes per step.
-__attribute__((target("ssse3"))) std::size_t EncodeShortForms(const char16_t* text, std::size_t m,
-                                                              unsigned char*& out) {
-  const auto& shuffles = PairShuffles();
-  const auto& counts = SetCounts();
-  unsigned char* o = out;
-  std::size_t k = 0;
-  while (k + 8 <= m) {
-    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i narrow =
-        _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(static_cast<short>(0xF800))), zero);
-    if (_mm_movemask_epi8(narrow) != 0xFFFF) break;
-    const __m128i one =
-        _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
-    const __m128i lead = _mm_or_si128(_mm_srli_epi16(u, 6), _mm_set1_epi16(0xC0));
-    const __m128i first = _mm_or_si128(_mm_and_si128(one, u), _mm_andnot_si128(one, lead));
-    const __m128i second =
-        _mm_or_si128(_mm_and_si128(u, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
-    const __m128i lanes = _mm_or_si128(first, _mm_slli_epi16(second, 8));
-    const unsigned pairs =
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(one, zero))) & 0xFF;
-    const __m128i bytes = _mm_shuffle_epi8(
-        lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles[pairs].data())));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
-    o += 8 + counts[pairs];
-    k += 8;
-  }
-  out = o;
-  return k;
-}
-
 // With AVX-512 (BW and VBMI2): ASCII, two- and three-byte forms together, so that a dash or
 // a numero sign amid Cyrillic costs nothing more; each step works out the character that
 // would start at every byte and keeps (compresses) those that do start there.
@@ -448,65 +359,6 @@ TAINOR_TEXTIO_AVX512 std::size_t DecodeThreeByteForms(const unsigned char* p, st
   return i;
 }
 
-// Encodes characters other than surrogates, 32 a step: each character's bytes worked out
-// in a 32-bit lane, the ones it needs kept. Returns the characters taken. Needs room for
-// 3 * 48 bytes per step.
-TAINOR_TEXTIO_AVX512 std::size_t EncodeThreeByteForms(const char16_t* text, std::size_t m,
-                                                      unsigned char*& out) {
-  unsigned char* o = out;
-  std::size_t k = 0;
-  while (k + 48 <= m) {
-    const __m512i u = _mm512_loadu_si512(text + k);
-    if (_mm512_cmpeq_epi16_mask(_mm512_and_si512(u, Units512(0xF800)), Units512(0xD800)) != 0) {
-      break;
-    }
-    const __mmask32 one = _mm512_cmplt_epu16_mask(u, Units512(0x80));
-    if (one == 0xFFFFFFFFu) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_cvtepi16_epi8(u));
-      o += 32, k += 32;
-      continue;
-    }
-    if (_mm512_cmplt_epu16_mask(u, Units512(0x800)) == 0xFFFFFFFFu) {
-      // One or two bytes each: both in a 16-bit lane.
-      const __m512i lead = _mm512_or_si512(_mm512_srli_epi16(u, 6), Units512(0xC0));
-      const __m512i last = _mm512_or_si512(_mm512_and_si512(u, Units512(0x3F)), Units512(0x80));
-      const __m512i bytes =
-          _mm512_mask_mov_epi16(_mm512_or_si512(lead, _mm512_slli_epi16(last, 8)), one, u);
-      const __m512i used = _mm512_mask_mov_epi16(Units512(0xFFFF), one, Units512(0xFF));
-      const __mmask64 kept = _mm512_test_epi8_mask(used, used);
-      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, bytes));
-      o += std::popcount(kept), k += 32;
-      continue;
-    }
-    for (int half = 0; half < 2; ++half) {
-      const __m512i c = _mm512_cvtepu16_epi32(half == 0 ? _mm512_castsi512_si256(u)
-                                                        : _mm512_extracti64x4_epi64(u, 1));
-      const __mmask16 one = _mm512_cmplt_epu32_mask(c, _mm512_set1_epi32(0x80));
-      const __mmask16 upToTwo = _mm512_cmplt_epu32_mask(c, _mm512_set1_epi32(0x800));
-      const __m512i tail = _mm512_set1_epi32(0x3F), mark = _mm512_set1_epi32(0x80);
-      const __m512i last = _mm512_or_si512(_mm512_and_si512(c, tail), mark);
-      const __m512i middle = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(c, 6), tail), mark);
-      const __m512i two =
-          _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(c, 6), _mm512_set1_epi32(0xC0)),
-                          _mm512_slli_epi32(last, 8));
-      const __m512i three = _mm512_or_si512(
-          _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(c, 12), _mm512_set1_epi32(0xE0)),
-                          _mm512_slli_epi32(middle, 8)),
-          _mm512_slli_epi32(last, 16));
-      const __m512i bytes =
-          _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(three, upToTwo, two), one, c);
-      const __m512i used = _mm512_mask_mov_epi32(
-          _mm512_mask_mov_epi32(_mm512_set1_epi32(0xFFFFFF), upToTwo, _mm512_set1_epi32(0xFFFF)),
-          one, _mm512_set1_epi32(0xFF));
-      const __mmask64 kept = _mm512_test_epi8_mask(used, used);
-      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, bytes));
-      o += std::popcount(kept);
-    }
-    k += 32;
-  }
-  out = o;
-  return k;
-}
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -514,7 +366,13 @@ TAINOR_TEXTIO_AVX512 std::size_t EncodeThreeByteForms(const char16_t* text, std:
 
 }  // namespace
 
-void LimitCodecInstructions(CodecInstructions instructions) { g_instructions = instructions; }
+void LimitCodecInstructions(CodecInstructions instructions) {
+  g_instructions = instructions;
+  LimitUtf8Road(instructions == CodecInstructions::Best    ? VectorRoad::Avx512
+                : instructions == CodecInstructions::Avx2  ? VectorRoad::Avx2
+                : instructions == CodecInstructions::Ssse3 ? VectorRoad::Ssse3
+                                                           : VectorRoad::Plain);
+}
 
 CodePage::CodePage(const std::string& name) : name_(name), fromUnicode_(0x10000, -1) {
   UErrorCode status = U_ZERO_ERROR;
@@ -950,68 +808,6 @@ void TextEncoder::Finish(std::string& out) {
   }
 }
 
-namespace {
-
-// UTF-8 of a text that ends no surrogate pair before its second half; `o` has room for
-// three bytes a character and moves past what is written.
-void EncodeUtf8(std::u16string_view text, unsigned char*& o) {
-  const std::size_t m = text.size();
-  std::size_t k = 0;
-  while (k < m) {
-#ifdef TAINOR_TEXTIO_SHORT_FORMS
-    if (HaveAvx512()) {
-      k += EncodeThreeByteForms(text.data() + k, m - k, o);
-    } else {
-      if (HaveAvx2()) k += EncodeShortFormsWide(text.data() + k, m - k, o);
-      if (HaveSsse3()) k += EncodeShortForms(text.data() + k, m - k, o);
-    }
-#endif
-    // Four characters at a time while they are ASCII, or all from U+0080 to U+07FF
-    // (Cyrillic text).
-    while (k + 4 <= m) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + k, 8);
-      if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
-        for (int j = 0; j < 4; ++j) o[j] = static_cast<unsigned char>(text[k + j]);
-        o += 4, k += 4;
-      } else if ((word & 0xF800F800F800F800ULL) == 0 && (text[k] | 0x7F) != 0x7F &&
-                 (text[k + 1] | 0x7F) != 0x7F && (text[k + 2] | 0x7F) != 0x7F &&
-                 (text[k + 3] | 0x7F) != 0x7F) {
-        for (int j = 0; j < 4; ++j) {
-          const unsigned u = text[k + j];
-          o[2 * j] = static_cast<unsigned char>(0xC0u | u >> 6);
-          o[2 * j + 1] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
-        }
-        o += 8, k += 4;
-      } else {
-        break;
-      }
-    }
-    for (const std::size_t until = std::min(m, k + 4); k < until; ++k) {
-      char32_t c = text[k];
-      if (c < 0x80) {
-        *o++ = static_cast<unsigned char>(c);
-      } else if (c < 0x800) {
-        *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
-        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      } else if (IsHighSurrogate(text[k]) && k + 1 < m && IsLowSurrogate(text[k + 1])) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00);
-        *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
-        *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      } else {
-        if (IsSurrogate(text[k])) c = kReplacement;
-        *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
-        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      }
-    }
-  }
-}
-
-}  // namespace
-
 void TextEncoder::Encode(std::u16string_view text, std::string& out) const {
   const std::size_t m = text.size();
   const std::size_t start = out.size();
@@ -1053,10 +849,9 @@ void TextEncoder::Encode(std::u16string_view text, std::string& out) const {
     std::size_t length = std::min(kBlock, m - from);
     if (from + length < m && IsHighSurrogate(text[from + length - 1])) --length;
     if (out.size() < end + 3 * length) out.resize(end + 3 * length);
-    unsigned char* const begin = reinterpret_cast<unsigned char*>(out.data());
-    unsigned char* o = begin + end;
-    EncodeUtf8(text.substr(from, length), o);
-    end = static_cast<std::size_t>(o - begin);
+    char* const begin = out.data();
+    end = static_cast<std::size_t>(
+        EncodeUtf8(text.substr(from, length), begin + end, begin + out.size()) - begin);
     from += length;
   }
   out.resize(end);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tainor/utf8.h"
 #include "textio/codec.h"
 
 namespace tainor::textio {
@@ -257,6 +258,46 @@ TEST(Utf8Codecs, EveryRoadGivesThePlainResultWhereverThePiecesAreCut) {
         encoder.Finish(encoded);
         ASSERT_EQ(encoded, Utf8(text)) << "road " << static_cast<int>(road) << ", " << before;
       }
+    }
+  }
+  LimitCodecInstructions(CodecInstructions::Best);
+}
+
+// The one UTF-8 encoder (the files', the clipboard's, the messages'), on every road: exactly
+// the bytes plain code gives, a lone half of a pair as U+FFFD, nothing written past the room
+// it is given even where that room is exactly what the text needs (the clipboard's threads
+// write their pieces side by side), and the same bytes by each way in.
+TEST(Utf8Codecs, TheOneEncoderGivesOneAnswerWithinItsRoom) {
+  std::vector<std::u16string> texts = FastStepTexts();
+  texts.push_back({u'a', 0xD800, u'b', 0xDC00, 0xDBFF});
+  texts.push_back(std::u16string(200, u'中') + char16_t{0xD83D});
+  for (const CodecInstructions road : kEveryRoad) {
+    LimitCodecInstructions(road);
+    for (const std::u16string& text : texts) {
+      std::u16string clean = text;
+      for (std::size_t i = 0; i < clean.size(); ++i) {
+        const bool high = clean[i] >= 0xD800 && clean[i] <= 0xDBFF;
+        if (high && i + 1 < clean.size() && clean[i + 1] >= 0xDC00 && clean[i + 1] <= 0xDFFF) {
+          ++i;
+        } else if (clean[i] >= 0xD800 && clean[i] <= 0xDFFF) {
+          clean[i] = 0xFFFD;
+        }
+      }
+      const std::string expected = Utf8(clean);
+      SCOPED_TRACE("road " + std::to_string(static_cast<int>(road)) + ", " +
+                   std::to_string(expected.size()) + " bytes");
+      ASSERT_EQ(Utf8Length(text), expected.size());
+      std::string room(expected.size() + 64, '\xAA');
+      char* end = EncodeUtf8(text, room.data(), room.data() + expected.size());
+      ASSERT_EQ(std::string(room.data(), end), expected);
+      ASSERT_EQ(room.substr(expected.size()), std::string(64, '\xAA'));
+      ASSERT_EQ(EncodeUtf8Leniently(text), expected);
+      ASSERT_EQ(std::string(Exception(text).what()), expected);
+      TextEncoder encoder(OutputEncoding::Utf8, false);
+      std::string encoded;
+      encoder.Feed(text, encoded);
+      encoder.Finish(encoded);
+      ASSERT_EQ(encoded, expected);
     }
   }
   LimitCodecInstructions(CodecInstructions::Best);
