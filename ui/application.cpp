@@ -14,6 +14,7 @@
 
 #include "appinfo.h"
 #include "buildinfo.h"
+#include "console.h"
 #include "files/textfiles.h"
 #include "platform/look.h"
 #include "unit1.h"
@@ -79,8 +80,7 @@ std::optional<int> AnswerCommandLine(int& argc, char** argv) {
                     "<https://gnu.org/licenses/gpl.html>.\n"
                     "This is free software: you are free to change and redistribute it.\n"
                     "There is NO WARRANTY, to the extent permitted by law.\n");
-  std::fputs(text.toLocal8Bit().constData(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return PrintToStandardOutput(text) ? 0 : 1;
 }
 
 void SetUpApplication(QApplication& app) {

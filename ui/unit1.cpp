@@ -1,14 +1,12 @@
 #include "unit1.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "pages.h"
 #include "platform/accessibility.h"
 #include "platform/events.h"
 #include "platform/forms.h"
@@ -37,7 +35,7 @@ QString TakeResult(std::u16string&& result) {
   const std::size_t size = result.size();
   char16_t* const source = result.data();
   auto* const target = reinterpret_cast<char16_t*>(taken.data());
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto page = static_cast<std::uintptr_t>(tainor::PageSize());
   // Only whole pages inside the text go, never the allocator's own words around it.
   std::uintptr_t released = (reinterpret_cast<std::uintptr_t>(source) + page - 1) & ~(page - 1);
   for (std::size_t at = 0; at < size; at += kPiece) {
@@ -46,7 +44,7 @@ QString TakeResult(std::u16string&& result) {
     const std::uintptr_t copied =
         reinterpret_cast<std::uintptr_t>(source + at + length) & ~(page - 1);
     if (size > kPiece && copied > released) {
-      madvise(reinterpret_cast<void*>(released), copied - released, MADV_DONTNEED);
+      tainor::ReleasePages(reinterpret_cast<void*>(released), copied - released);
       released = copied;
     }
   }
