@@ -24,7 +24,13 @@ set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 find_program(TAINOR_WINE64 wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(TAINOR_WINE64 wine64)
 if(TAINOR_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TAINOR_WINE64})
+  # The MinGW runtime's DLLs (libstdc++, libgcc_s, libwinpthread) and Qt's.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+                  OUTPUT_VARIABLE runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(runtime "${runtime}" DIRECTORY)
+  set(TAINOR_WINDOWS_DLL_PATH "${runtime}:/usr/x86_64-w64-mingw32/lib:${TAINOR_WINDOWS_QT}/bin")
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/windows/wine-run.sh ${TAINOR_WINE64}
+      ${TAINOR_WINDOWS_DLL_PATH})
 endif()
 # gtest's test lists are read when ctest runs, under Wine, not while building.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -3,6 +3,8 @@
 // shows the windows on a desktop), and English system texts where a test reads them.
 #pragma once
 
+#include <QLibrary>
+#include <QSysInfo>
 #include <QtGlobal>
 #include <clocale>
 
@@ -18,4 +20,20 @@ inline void UseEnglishSystemTexts() {
   std::setlocale(LC_ALL, "C.UTF-8");
 }
 
+// True when the program runs under Wine, whose ntdll names its version.
+inline bool UnderWine() {
+  static const bool wine =
+      QSysInfo::kernelType() == QLatin1String("winnt") &&
+      QLibrary::resolve(QStringLiteral("ntdll"), "wine_get_version") != nullptr;
+  return wine;
+}
+
 }  // namespace testenv
+
+// Wine's stand-ins for Windows' fonts lay text out otherwise (other advances, other line
+// wraps), so a test of pixels or line wraps made for the designed fonts is skipped there,
+// with its reason in the results. It runs on Linux and on Windows itself.
+#define TAINOR_SKIP_UNDER_WINE_FONTS(what)                                                  \
+  do {                                                                                      \
+    if (testenv::UnderWine()) QSKIP("under Wine, whose fonts are not Windows' own: " what); \
+  } while (false)

@@ -181,6 +181,8 @@ class HelpWindowTest : public QObject {
   }
 
   void sameTopicAgainChangesNothing() {
+    // A wrapped line above the top line moves the scroll bar when its lines become known.
+    TAINOR_SKIP_UNDER_WINE_FONTS("the scroll position counts the lines the texts wrap into");
     guitest::ClickMenu(form.get(), "Jg1", "N7");
     Memo(form.get(), 9)->verticalScrollBar()->setValue(7);
     guitest::ClickMenu(form.get(), "Jg1", "N7");
@@ -286,6 +288,7 @@ class HelpWindowTest : public QObject {
     for (int n = 1; n <= 13; ++n) QTest::addRow("Memo%d", n) << n;
   }
   void noLineWraps() {
+    TAINOR_SKIP_UNDER_WINE_FONTS("line wraps");
     QFETCH(int, memo);
     if (memo == 1) {
       form->ShowIntro();

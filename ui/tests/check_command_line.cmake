@@ -1,7 +1,8 @@
 # Runs the program with --help and --version where no display exists (and no platform is
 # forced) and checks what each prints, that nothing goes to standard error and that it ends
 # with status 0 instead of opening the window.
-# Usage: cmake -DPROGRAM=<tainor> -DVERSION=<product version> -P check_command_line.cmake
+# Usage: cmake -DPROGRAM=<tainor, after the emulator that runs it if any> -DVERSION=<product version>
+#        -P check_command_line.cmake
 
 set(help_lines "Usage: " "  -h, --help     Show this help and exit."
                "  -v, --version  Show the version and exit." "see tainor-cli(1)")
@@ -18,7 +19,7 @@ foreach(case IN LISTS cases)
   list(POP_FRONT fields name)
   list(POP_BACK fields expected)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-                          --unset=QT_QPA_PLATFORM "${PROGRAM}" ${fields}
+                          --unset=QT_QPA_PLATFORM ${PROGRAM} ${fields}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
   if(NOT status STREQUAL "0")
     message(SEND_ERROR "${name}: exit status ${status}, standard error: ${err}")

@@ -140,6 +140,7 @@ void CaptionsTest::cleanupTestCase() { tainor::DestroyForms(); }
 void CaptionsTest::fontInUse() {
   const QString family = QFontInfo(Form1->font()).family();
   if (fallback_) {
+    TAINOR_SKIP_UNDER_WINE_FONTS("which family stands in for a missing Tahoma");
     if (systemTahoma_) QSKIP("a Tahoma is installed for the whole system: no fallback to measure");
     QCOMPARE(family, QStringLiteral("Liberation Sans"));
   } else {
@@ -211,6 +212,7 @@ void CaptionsTest::captionsFit_data() {
 }
 
 void CaptionsTest::captionsFit() {
+  TAINOR_SKIP_UNDER_WINE_FONTS("the captions' widths in pixels");
   QFETCH(QString, form);
   QFETCH(QString, control);
   QFETCH(QString, text);

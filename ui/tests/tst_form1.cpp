@@ -279,6 +279,7 @@ void Form1Test::controls() {
 }
 
 void Form1Test::designFontsHaveCyrillic() {
+  TAINOR_SKIP_UNDER_WINE_FONTS("which families stand in for the designed fonts");
   const struct {
     const char* control;
     QStringList installed;
