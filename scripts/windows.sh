@@ -146,6 +146,7 @@ build_tree() {
     rm -rf "$build_dir"
   fi
   echo "== configure (preset windows)"
+  mkdir -p "$source_dir/build"
   cmake --preset windows -DTAINOR_WINDOWS_QT="$qt_prefix" >"$source_dir/build/windows-configure.log" 2>&1 ||
     { cat "$source_dir/build/windows-configure.log"; exit 1; }
   grep -E '^-- (Windows|Linux only)' "$source_dir/build/windows-configure.log" || true
