@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Proves each package built by scripts/package.sh on a fresh chroot of its own release:
 #
-#   scripts/check-package.sh [RELEASE ...]      (bookworm, trixie, noble; default all three)
+#   scripts/check-package.sh [RELEASE ...]      (bookworm, trixie, noble, resolute; default all four)
 #
 # For each release: apt installs build/packages/<release>/tainor_*.deb (with what it
 # recommends, as a user installs it) and the sizes it pulls in are kept; the files that no

@@ -5,15 +5,15 @@
 # release's updates, made once and refreshed at each use; every build and every check
 # works in a fresh copy of it, removed afterwards.
 
-releases=(bookworm trixie noble)
+releases=(bookworm trixie noble resolute)
 DEBIAN_MIRROR="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 DEBIAN_SECURITY_MIRROR="${DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}"
 UBUNTU_MIRROR="${UBUNTU_MIRROR:-http://archive.ubuntu.com/ubuntu}"
 UBUNTU_SECURITY_MIRROR="${UBUNTU_SECURITY_MIRROR:-http://security.ubuntu.com/ubuntu}"
 
 # The version suffix and the name of each release, for the package built for it.
-declare -A release_suffix=([bookworm]="~deb12" [trixie]="~deb13" [noble]="~ubuntu24.04")
-declare -A release_name=([bookworm]="Debian 12" [trixie]="Debian 13" [noble]="Ubuntu 24.04")
+declare -A release_suffix=([bookworm]="~deb12" [trixie]="~deb13" [noble]="~ubuntu24.04" [resolute]="~ubuntu26.04")
+declare -A release_name=([bookworm]="Debian 12" [trixie]="Debian 13" [noble]="Ubuntu 24.04" [resolute]="Ubuntu 26.04")
 
 chroots_dir="$PWD/build/chroots"
 
@@ -22,16 +22,20 @@ need_root_and_debootstrap() {
   scripts/setup.sh package
 }
 
+is_ubuntu() {
+  case "$1" in noble | resolute) return 0 ;; *) return 1 ;; esac
+}
+
 known_release() {
   [ -n "${release_suffix[$1]:-}" ] || { echo "unknown release $1: one of ${releases[*]}" >&2; exit 2; }
 }
 
 sources_of() {
   case "$1" in
-    noble)
-      echo "deb $UBUNTU_MIRROR noble main universe"
-      echo "deb $UBUNTU_MIRROR noble-updates main universe"
-      echo "deb $UBUNTU_SECURITY_MIRROR noble-security main universe" ;;
+    noble | resolute)
+      echo "deb $UBUNTU_MIRROR $1 main universe"
+      echo "deb $UBUNTU_MIRROR $1-updates main universe"
+      echo "deb $UBUNTU_SECURITY_MIRROR $1-security main universe" ;;
     *)
       echo "deb $DEBIAN_MIRROR $1 main"
       echo "deb $DEBIAN_MIRROR $1-updates main"
@@ -54,7 +58,7 @@ make_base() {
     rm -rf --one-file-system "$base"
     echo "== debootstrap $release (log: $log)"
     local args=(--variant=minbase)
-    if [ "$release" = noble ]; then
+    if is_ubuntu "$release"; then
       # Debian 12 has no Ubuntu keyring, so the first packages cannot be checked; the
       # chroot's own ubuntu-keyring checks everything apt fetches afterwards.
       args+=(--no-check-gpg --components=main,universe "$release" "$base" "$UBUNTU_MIRROR"

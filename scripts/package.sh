@@ -2,7 +2,7 @@
 # Builds the Debian packages of TAINOR from one commit, one for each release, each in a
 # clean chroot of its release with that release's libraries:
 #
-#   scripts/package.sh [RELEASE ...]      (bookworm, trixie, noble; default all three)
+#   scripts/package.sh [RELEASE ...]      (bookworm, trixie, noble, resolute; default all four)
 #
 # For each release the commit (HEAD, or TAINOR_COMMIT) is built twice by dpkg-buildpackage,
 # in two different folders, and the two sets of .deb files must be byte for byte the same.
@@ -36,7 +36,9 @@ trap 'remove_chroot "$root"' EXIT
 # Builds the source tree at $1 inside the chroot, for the release $2.
 build_in() {
   local dir="$1" release="$2"
-  in_chroot "$root" env DEB_BUILD_OPTIONS="parallel=$jobs" \
+  # A minimal chroot has no host name: tools that take the builder's address from it
+  # (equivs, dch) would make root@ of it.
+  in_chroot "$root" env DEB_BUILD_OPTIONS="parallel=$jobs" DEBEMAIL="$maintainer" \
     ${TAINOR_HOMEPAGE:+TAINOR_HOMEPAGE="$TAINOR_HOMEPAGE"} \
     sh -c 'cd "$1" && dpkg-buildpackage -us -uc' build "$dir"
 }
