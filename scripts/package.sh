@@ -100,6 +100,9 @@ for release in "${selected[@]}"; do
   in_chroot "$root" apt-get install -y -q --no-install-recommends lintian appstream \
     desktop-file-utils </dev/null >>"$log" 2>&1
   changes="$(cd "$root$(dirname "$first")" && ls tainor_*.changes)"
+  distribution="$(sed -n 's/^Distribution: //p' "$root$(dirname "$first")/$changes")"
+  [ "$distribution" = "$release" ] ||
+    { echo "$release: the .changes names the distribution $distribution" >&2; exit 1; }
   in_chroot "$root" setpriv --reuid=nobody --regid=nogroup --clear-groups \
     env HOME=/tmp TMPDIR=/tmp lintian --pedantic -I --show-overrides \
     "$(dirname "$first")/$changes" >"$out/lintian.txt" 2>&1 || true

@@ -42,10 +42,13 @@ free_display() {
 }
 
 # Whether the chroot's display shows the window "TAINOR": asked from a network namespace of
-# its own (no abstract sockets there) through the chroot's socket folder.
+# its own (no abstract sockets there) through the chroot's socket folder, with the key that
+# xvfb-run made for it.
 window_shown() {
-  local root="$1" display="$2"
-  unshare --mount --net sh -c 'mount --bind "$1/tmp/.X11-unix" /tmp/.X11-unix &&
+  local root="$1" display="$2" key
+  key="$(ls "$root"/tmp/xvfb-run.*/Xauthority 2>/dev/null | head -n 1)"
+  [ -n "$key" ] || return 1
+  XAUTHORITY="$key" unshare --mount --net sh -c 'mount --bind "$1/tmp/.X11-unix" /tmp/.X11-unix &&
     DISPLAY=":$2" xwininfo -root -tree' x "$root" "$display" 2>/dev/null |
     grep -q '"TAINOR": ("tainor"'
 }
