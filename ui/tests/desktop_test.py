@@ -728,10 +728,13 @@ def orca_road(desktop, folder, speech):
     say(["Down"], "Извлечь информацию из файла")
     say(["space"], "selected")
     say(["Tab", "Tab"], "Обзор")
-    say(["Return"], "File name")
+    # The file dialog: Orca names its name field, or (Orca 46 now and then) the dialog
+    # alone; the name typed into it below proves where the keyboard is.
+    in_the_dialog = ("File name", "dialog")
+    say(["Return"], in_the_dialog)
     say(["Escape"], "Выберите существующий файл!", "Обзор")
     speech.quiet()
-    say(["Return"], "File name")
+    say(["Return"], in_the_dialog)
     speech.typed(source)
     # The keyboard is back on Обзор; Orca 48 calls a push button a button.
     say(["Return"], "Файл выбран", ("Обзор push button", "Обзор button"))
@@ -746,7 +749,7 @@ def orca_road(desktop, folder, speech):
     say(["Tab", "Tab"], "Обработать")
     say(["Return"], "Готово!", "Результат", "Cba{fed")
     say(["shift+Tab", "shift+Tab"], "Экспорт")
-    say(["Return"], "File name")
+    say(["Return"], in_the_dialog)
     speech.typed(result)
     say(["Return"], "Экспорт завершен", ("Экспорт push button", "Экспорт button"))
     speech.quiet()
