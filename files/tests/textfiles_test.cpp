@@ -113,12 +113,12 @@ TEST(LoadTextFile, FailsWithTheReason) {
 TEST(TextFiles, MessagesShowControlCharactersOfNamesVisibly) {
   TempFolder folder;
   const QString odd = folder.Path(u"no\nsuch\x1B[31mRED\t\x7F.txt"_s);
-  const QString shown = folder.Path(u"no␊such␛[31mRED␉␡.txt"_s);
-  EXPECT_EQ(ShownName(u"a\r\n\0b"_s), u"a␍␊␀b"_s);
+  const QString shown = folder.Path(u"no\\nsuch\\e[31mRED\\t\\x7F.txt"_s);
+  EXPECT_EQ(ShownName(u"a\r\n\0b\x01\\c"_s), u"a\\r\\n\\x00b\\x01\\c"_s);
   EXPECT_EQ(Outcome([&] { LoadTextFile(odd); }), OpenError(shown, "No such file or directory"));
   const QString inMissing = folder.Path(u"no\nfolder/out.txt"_s);
   EXPECT_EQ(Outcome([&] { ExportTextFile(inMissing, u"x"_s); }),
-            CreateError(folder.Path(u"no␊folder/out.txt"_s), "No such file or directory"));
+            CreateError(folder.Path(u"no\\nfolder/out.txt"_s), "No such file or directory"));
 }
 
 TEST(LoadTextFile, RefusesTextLongerThanTheInputBoxHolds) {

@@ -21,8 +21,10 @@ bool FileExists(const QString& path);
 std::optional<QByteArray> NativeName(const QString& path);
 
 // A name as the window's messages show it: each control character (U+0000 to U+001F and
-// U+007F) as its symbol of the Control Pictures block ("␊" for a line break, "␛" for an
-// escape), so that no name breaks a message into lines or hides part of itself.
+// U+007F) as a C escape ("\n" for a line break, "\t", "\r", "\e" for an escape, "\x01"
+// and the like for the rest), so that no name breaks a message into lines or hides part of
+// itself; plain ASCII, which every font of the window has. Backslashes stay as they are (a
+// Windows path is made of them).
 QString ShownName(const QString& name);
 
 // The reason given when a name cannot be represented.
