@@ -1,5 +1,7 @@
 #include "unit3.h"
 
+#include <QShortcut>
+
 #include "helptexts.h"
 #include "platform/accessibility.h"
 #include "platform/events.h"
@@ -35,6 +37,9 @@ TForm3::TForm3(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::TF
   tainor::OnClick(ui_->N11, [this] { N11Click(); });
 
   tainor::SetFormBorder(this, tainor::TitleButtons::CloseAndMinimize);
+  // Escape closes the window as its close box does: a tiling desktop may show no close box.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          &QWidget::close);
 }
 
 TForm3::~TForm3() = default;

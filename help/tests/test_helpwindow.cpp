@@ -104,9 +104,11 @@ class HelpWindowTest : public QObject {
     };
     QCOMPARE(names("N1"), (QStringList{"N4", "N8", "N5", "N9", "N6"}));
     QCOMPARE(names("Jg1"), (QStringList{"ORVEN1", "N7", "N2", "N3", "N10", "N11"}));
-    QCOMPARE(bar->findChild<QMenu*>("N1")->title(),
+    // The captions as they read; "&" marks each one's mnemonic.
+    QCOMPARE(bar->findChild<QMenu*>("N1")->title().remove(u'&'),
              QStringLiteral("Краткое введение для новичков"));
-    QCOMPARE(bar->findChild<QMenu*>("Jg1")->title(), QStringLiteral("Описание программы"));
+    QCOMPARE(bar->findChild<QMenu*>("Jg1")->title().remove(u'&'),
+             QStringLiteral("Описание программы"));
   }
 
   void eachItemShowsItsPair_data() {
@@ -160,7 +162,7 @@ class HelpWindowTest : public QObject {
     QFETCH(int, memo);
     QFETCH(int, image);
     const QString actionName = item.isEmpty() ? menu : item;
-    QCOMPARE(form->findChild<QAction*>(actionName)->text(), caption);
+    QCOMPARE(form->findChild<QAction*>(actionName)->text().remove(u'&'), caption);
 
     // From the intro and from another topic alike.
     for (int round = 0; round < 2; ++round) {

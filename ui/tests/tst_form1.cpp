@@ -307,17 +307,19 @@ void Form1Test::menu() {
            (QList<QAction*>{ui.N1->menuAction(), ui.N5, ui.N6->menuAction()}));
   QCOMPARE(ui.N1->actions(), (QList<QAction*>{ui.N2, ui.N3, ui.N4}));
   QCOMPARE(ui.N6->actions(), (QList<QAction*>{ui.N7, ui.N8}));
-  const QStringList captions = {ui.N1->title(), ui.N2->text(),  ui.N3->text(), ui.N4->text(),
-                                ui.N5->text(),  ui.N6->title(), ui.N7->text(), ui.N8->text()};
+  QStringList captions = {ui.N1->title(), ui.N2->text(),  ui.N3->text(), ui.N4->text(),
+                          ui.N5->text(),  ui.N6->title(), ui.N7->text(), ui.N8->text()};
+  for (QString& caption : captions) caption.remove(u'&');  // the mnemonics' marks
   QCOMPARE(captions, (QStringList{"К работе...", "Шифровка", "Расшифровка", "Выход", "Справка",
                                   "О программе...", "Использование", "Авторство"}));
   QVERIFY(!ui.N5->menu());  // acts when clicked
 }
 
 void Form1Test::tabOrder() {
-  const QStringList order = {"RadioButton1", "RadioButton2", "Button1",   "Button2",
-                             "Button3",      "Memo1",        "ComboBox1", "Button4",
-                             "Button5",      "Button6",      "Edit1",     "memo2"};
+  // As the panels show them, top to bottom and left to right.
+  const QStringList order = {"RadioButton1", "RadioButton2", "Button2",   "Button3",
+                             "Button1",      "Memo1",        "ComboBox1", "Edit1",
+                             "Button6",      "memo2",        "Button5",   "Button4"};
   QStringList chain;
   QWidget* widget = Ui1().RadioButton1;
   do {

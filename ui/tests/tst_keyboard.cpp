@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include "application.h"
 #include "form1controls.h"
@@ -43,6 +45,9 @@ void ShowAndActivate(QWidget* window) {
   window->show();
   window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window));
+  // The offscreen platform may hand the activation back to the main window meanwhile.
+  QApplication::setActiveWindow(window);
+  QTRY_COMPARE(QApplication::activeWindow(), window);
 }
 
 // The processing panel after "Шифровка" and "Ввести текст вручную", the text typed in.
@@ -87,6 +92,14 @@ class KeyboardTest : public QObject {
   void readyIsToldAfterEachResult();
   void keyBoxDropsItsSelectionWithTheFocus_data();
   void keyBoxDropsItsSelectionWithTheFocus();
+  void everyMenuItemHasAMnemonicOfItsOwn_data();
+  void everyMenuItemHasAMnemonicOfItsOwn();
+  void mnemonicsChooseTheItems_data();
+  void mnemonicsChooseTheItems();
+  void tabFollowsTheScreen_data();
+  void tabFollowsTheScreen();
+  void escapeLeavesTheWindow_data();
+  void escapeLeavesTheWindow();
   void statusTextsAreNotifications_data();
   void statusTextsAreNotifications();
   void radioButtonsAreDescribedByTheirExplanations();
@@ -242,13 +255,175 @@ void KeyboardTest::keyBoxDropsItsSelectionWithTheFocus() {
   } else if (away == u"click") {
     QTest::mouseClick(Ui1().memo2->viewport(), Qt::LeftButton);
   } else {
-    Form4->show();
-    QApplication::setActiveWindow(Form4);
+    ShowAndActivate(Form4);
   }
   QVERIFY(QApplication::focusWidget() != Ui1().Edit1);
   QCOMPARE(Ui1().Edit1->hasSelectedText(), kept);
   QCOMPARE(Accessible(Ui1().Edit1)->textInterface()->selectionCount(), kept ? 1 : 0);
   QCOMPARE(Ui1().Edit1->cursorPosition(), 3);
+}
+
+void KeyboardTest::everyMenuItemHasAMnemonicOfItsOwn_data() {
+  QTest::addColumn<QString>("window");
+  QTest::newRow("main window") << "Form1";
+  QTest::newRow("help window") << "Form3";
+}
+
+// Each item of the menu bar and of its menus marks one letter of its caption, no two
+// alike in one menu; a screen reader reads the caption without the mark.
+void KeyboardTest::everyMenuItemHasAMnemonicOfItsOwn() {
+  QFETCH(QString, window);
+  auto* form = window == u"Form1" ? static_cast<QMainWindow*>(Form1) : Form3;
+  QList<QWidget*> menus{form->menuBar()};
+  for (QMenu* menu : form->menuBar()->findChildren<QMenu*>()) menus << menu;
+  for (QWidget* menu : menus) {
+    QSet<QChar> letters;
+    for (QAction* item : menu->actions()) {
+      const QString text = item->text();
+      const qsizetype mark = text.indexOf(u'&');
+      QVERIFY2(mark >= 0 && mark + 1 < text.size() && text[mark + 1].isLetter() &&
+                   text.indexOf(u'&', mark + 1) < 0,
+               qPrintable(text));
+      const QChar letter = text[mark + 1].toLower();
+      QVERIFY2(!letters.contains(letter), qPrintable(text));
+      letters << letter;
+    }
+    QAccessibleInterface* reader = Accessible(menu);
+    for (int i = 0; i < reader->childCount(); ++i) {
+      QVERIFY(!reader->child(i)->text(QAccessible::Name).contains(u'&'));
+    }
+  }
+}
+
+void KeyboardTest::mnemonicsChooseTheItems_data() {
+  QTest::addColumn<QString>("window");
+  QTest::addColumn<QString>("keys");  // Alt and the first letter, then the item's letter
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("Шифровка") << "Form1"
+                            << "кш"
+                            << "Шифровка";
+  QTest::newRow("Расшифровка") << "Form1"
+                               << "кр"
+                               << "Расшифровка";
+  QTest::newRow("Справка") << "Form1"
+                           << "с"
+                           << "Form3";
+  QTest::newRow("Использование") << "Form1"
+                                 << "ои"
+                                 << "Form4";
+  QTest::newRow("Авторство") << "Form1"
+                             << "оа"
+                             << "Form2";
+  QTest::newRow("Общие сведения о TAINOR") << "Form3"
+                                           << "о"
+                                           << "Memo2";
+  QTest::newRow("Импорт информации из файла") << "Form3"
+                                              << "ки"
+                                              << "Memo5";
+  QTest::newRow("Шифр Цезаря; реализация") << "Form3"
+                                           << "пц"
+                                           << "Memo11";
+}
+
+// Alt and a caption's marked letter opens its menu or acts; the item's letter in the
+// open menu chooses the item.
+void KeyboardTest::mnemonicsChooseTheItems() {
+  QFETCH(QString, window);
+  QFETCH(QString, keys);
+  QFETCH(QString, shown);
+  QWidget* form = window == u"Form1" ? static_cast<QWidget*>(Form1) : Form3;
+  if (form == Form3) Form1->N5Click();
+  ShowAndActivate(form);
+  const auto key = [](QChar c) { return Qt::Key(c.toUpper().unicode()); };
+  QTest::sendKeyEvent(QTest::Click, form, key(keys[0]), keys[0], Qt::AltModifier);
+  if (keys.size() > 1) {
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::sendKeyEvent(QTest::Click, QApplication::activePopupWidget(), key(keys[1]), keys[1],
+                        Qt::NoModifier);
+  }
+  if (shown.startsWith(u"Form")) {
+    QWidget* const forms[] = {Form1, Form2, Form3, Form4};
+    QTRY_VERIFY(forms[shown.back().digitValue() - 1]->isVisible());
+  } else if (shown.startsWith(u"Memo")) {
+    QTRY_VERIFY(HelpMemo(shown.mid(4).toInt())->isVisible());
+  } else {
+    QTRY_VERIFY(Ui1().Panel2->isVisible());
+    QCOMPARE(Ui1().Label4->text(), shown);
+  }
+}
+
+void KeyboardTest::tabFollowsTheScreen_data() {
+  QTest::addColumn<QString>("panel");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QStringList>("order");  // from the first control on, one key each
+  QTest::newRow("source panel, a file chosen")
+      << "source" << int(Qt::Key_Tab)
+      << QStringList{"RadioButton2", "Button2", "Button3", "Button1"};
+  QTest::newRow("processing panel, keyed cipher")
+      << "processing" << int(Qt::Key_Tab)
+      << QStringList{"Memo1", "ComboBox1", "Edit1", "Button6", "memo2", "Button5", "Button4"};
+  QTest::newRow("processing panel, backwards")
+      << "processing" << int(Qt::Key_Backtab)
+      << QStringList{"Button4", "Button5", "memo2", "Button6", "Edit1", "ComboBox1", "Memo1"};
+}
+
+// Tab goes through each panel as it reads, top to bottom and left to right, with every
+// control enabled.
+void KeyboardTest::tabFollowsTheScreen() {
+  QFETCH(QString, panel);
+  QFETCH(int, key);
+  QFETCH(QStringList, order);
+  QTemporaryDir folder;
+  if (panel == u"source") {
+    ChooseEncrypt();
+    guitest::ClickRadio(Ui1().RadioButton2);
+    const QString source = folder.filePath(QStringLiteral("source.txt"));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    guitest::FileDialogAnswers::Answer(source);
+    guitest::Click(Ui1().Button3);
+    guitest::FileDialogAnswers::Stop();
+    QVERIFY(Ui1().Button1->isEnabled());
+  } else {
+    ToProcessingPanelWith(QStringLiteral("abc"));
+    guitest::Pick(Ui1().ComboBox1, 2);
+    guitest::Type(Ui1().Edit1, QStringLiteral("3"));
+    guitest::Click(Ui1().Button6);                    // "Экспорт" on
+    guitest::Type(Ui1().Edit1, QStringLiteral("4"));  // "Обработать" on again
+  }
+  QTRY_VERIFY(Form1->isActiveWindow());
+  Form1->findChild<QWidget*>(order.first())->setFocus(Qt::OtherFocusReason);
+  QStringList visited{QApplication::focusWidget()->objectName()};
+  while (visited.size() < order.size()) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    visited << QApplication::focusWidget()->objectName();
+  }
+  QCOMPARE(visited, order);
+}
+
+void KeyboardTest::escapeLeavesTheWindow_data() {
+  QTest::addColumn<QString>("window");
+  QTest::newRow("about window, Закрыть") << "Form2";
+  QTest::newRow("help window") << "Form3";
+  QTest::newRow("usage window, Закрыть") << "Form4";
+}
+
+// Escape presses "Закрыть" of the about and usage windows and closes the help window,
+// wherever the focus is in it.
+void KeyboardTest::escapeLeavesTheWindow() {
+  QFETCH(QString, window);
+  QWidget* const forms[] = {Form1, Form2, Form3, Form4};
+  QWidget* form = forms[window.back().digitValue() - 1];
+  ShowAndActivate(form);
+  auto* close = form->findChild<QPushButton*>(QStringLiteral("Button1"));  // none in Form3
+  int pressed = 0;
+  if (close) QObject::connect(close, &QPushButton::clicked, [&] { ++pressed; });
+  QWidget* focus = close ? static_cast<QWidget*>(close) : HelpMemo(1);
+  focus->setFocus();
+  QTest::keyClick(focus, Qt::Key_Escape);
+  QTRY_VERIFY(!form->isVisible());
+  QCOMPARE(pressed, close ? 1 : 0);
 }
 
 void KeyboardTest::statusTextsAreNotifications_data() {

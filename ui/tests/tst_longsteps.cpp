@@ -217,7 +217,7 @@ void LongStepsTest::megabyteKeyEndsInItsErrorBox() {
   auto* keyBox = Form1->findChild<QWidget*>(QStringLiteral("Edit1"));
   QVERIFY(keyBox);
   keyBox->setFocus();
-  QTest::keyClick(keyBox, Qt::Key_A, Qt::ControlModifier);
+  ui.Edit1->selectAll();  // (a typed Ctrl+A is a character the key box refuses)
   PasteThroughMenu(keyBox, key);
   QVERIFY(ui.Button6->isEnabled());
 
