@@ -58,6 +58,24 @@ class StatusTextAccessible : public QAccessibleWidget {
   }
 };
 
+// Qt makes a widget's interface while the widget is being built (every accessibility
+// event makes one, and it is kept), before its class and properties are known: the
+// one kept is dropped, and the next one asked for comes from the factory below.
+void ForgetInterface(QWidget* widget) {
+  if (QAccessibleInterface* kept = QAccessible::queryAccessibleInterface(widget))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(kept));
+}
+
+// Qt tells of "showing" for a widget shown after start and never of "visible": a screen
+// reader that keeps what it learnt at start (Orca does) keeps it invisible, and its flat
+// review skips it. Made known anew, as a new object whose states it has to ask for.
+void MakeKnownAnew(QWidget* widget) {
+  if (!QAccessible::isActive()) return;
+  ForgetInterface(widget);
+  QAccessibleEvent created(widget, QAccessible::ObjectCreated);
+  QAccessible::updateAccessibility(&created);
+}
+
 // A status text that appears while its window has not the keyboard (a file dialog is
 // just closing) may go unsaid: Orca heeds it, or not, depending on which window it
 // believes active. It is told again once its window has the keyboard back.
@@ -71,7 +89,10 @@ class StatusTextAgain : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == label_) {
-      if (event->type() == QEvent::Show) pending_ = !label_->window()->isActiveWindow();
+      if (event->type() == QEvent::Show) {
+        pending_ = !label_->window()->isActiveWindow();
+        MakeKnownAnew(label_);
+      }
       if (event->type() == QEvent::Hide) pending_ = false;
     } else if (event->type() == QEvent::WindowActivate && pending_) {
       pending_ = false;
@@ -86,6 +107,31 @@ class StatusTextAgain : public QObject {
  private:
   QLabel* label_;
   bool pending_ = false;
+};
+
+// A label that is part of a control's description (the explanation under a radio button,
+// the lines of the about and usage windows) is told with that control, so a screen reader
+// does not read it a second time as a loose label: it names the control it labels.
+class DescribingLabelAccessible : public QAccessibleWidget {
+ public:
+  explicit DescribingLabelAccessible(QLabel* label)
+      : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
+    return QAccessibleWidget::text(t);
+  }
+
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    auto related = QAccessibleWidget::relations(match);
+    auto* control = widget()->property("describes").value<QObject*>();
+    if ((match & QAccessible::Labelled) && control) {
+      if (QAccessibleInterface* described = QAccessible::queryAccessibleInterface(control))
+        related.append({described, QAccessible::Labelled});
+    }
+    return related;
+  }
 };
 
 // A window of its own made from a plain widget (the about and usage windows): Qt calls
@@ -301,6 +347,8 @@ QAccessibleInterface* Factory(const QString& /*className*/, QObject* object) {
   auto* widget = static_cast<QWidget*>(object);
   if (auto* label = qobject_cast<QLabel*>(widget); label && label->property("statusText").toBool())
     return new StatusTextAccessible(label);
+  if (auto* label = qobject_cast<QLabel*>(widget); label && label->property("describes").isValid())
+    return new DescribingLabelAccessible(label);
   if (auto* box = qobject_cast<QPlainTextEdit*>(widget); box && box->isReadOnly())
     return new HelpTextAccessible(box);
   if (widget->metaObject() == &QFrame::staticMetaObject && !widget->accessibleName().isEmpty())
@@ -321,21 +369,17 @@ void InstallFactory() {
   (void)installed;
 }
 
-// Qt makes a widget's interface while the widget is being built (every accessibility
-// event makes one, and it is kept), before its class and properties are known: the
-// one kept is dropped, and the next one asked for comes from the factory above.
-void ForgetInterface(QWidget* widget) {
-  if (QAccessibleInterface* kept = QAccessible::queryAccessibleInterface(widget))
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(kept));
-}
-
 // The texts of the labels a control is described by, one after the other.
 void Describe(QWidget* control) {
+  // The labels are looked for in the control's form (which may not be a window yet).
+  QWidget* form = control;
+  while (!form->property("accessibleForm").toBool() && form->parentWidget())
+    form = form->parentWidget();
   QStringList parts;
   const QStringList names =
       control->property("describedBy").toString().split(u' ', Qt::SkipEmptyParts);
   for (const QString& name : names) {
-    if (auto* label = control->window()->findChild<QLabel*>(name)) parts << label->text().trimmed();
+    if (auto* label = form->findChild<QLabel*>(name)) parts << label->text().trimmed();
   }
   control->setAccessibleDescription(parts.join(u' ').simplified());
 }
@@ -433,7 +477,7 @@ void KeepActiveWindow() {
 void SetUpAccessibility(QWidget* form) {
   InstallFactory();
   KeepActiveWindow();
-  ForgetInterface(form);
+  form->setProperty("accessibleForm", true);
   for (QWidget* widget : form->findChildren<QWidget*>()) {
     if (qobject_cast<QLabel*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
         widget->metaObject() == &QFrame::staticMetaObject)
@@ -441,7 +485,9 @@ void SetUpAccessibility(QWidget* form) {
   }
   for (QPushButton* button : form->findChildren<QPushButton*>())
     button->installEventFilter(new ReturnPressesButton(button));
-  for (QWidget* control : form->findChildren<QWidget*>()) {
+  QList<QWidget*> controls = form->findChildren<QWidget*>();
+  controls.prepend(form);  // a window described by its labels, read when it opens
+  for (QWidget* control : controls) {
     const QStringList names =
         control->property("describedBy").toString().split(u' ', Qt::SkipEmptyParts);
     for (const QString& name : names) {
@@ -450,6 +496,8 @@ void SetUpAccessibility(QWidget* form) {
     }
     if (!names.isEmpty()) Describe(control);
   }
+  // Last: describing the form made its interface while it may not be a window yet.
+  ForgetInterface(form);
   for (QComboBox* list : form->findChildren<QComboBox*>()) TrackChosenItem(list);
   for (QLabel* label : form->findChildren<QLabel*>()) {
     if (label->property("statusText").toBool()) new StatusTextAgain(label);

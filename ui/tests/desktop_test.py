@@ -722,8 +722,10 @@ def orca_road(desktop, folder, speech):
 
     say([], ("TAINOR frame", "TAINOR"), since_now=False)
     menu(["Down"], "Шифровка")
-    say(["Return"], "Выбор источника текста", "Ввести текст вручную",
-        "Выберите этот параметр, если вы хотите ввести шифруемую")
+    said = say(["Return"], "Выбор источника текста", "Ввести текст вручную",
+               "Выберите этот параметр, если вы хотите ввести шифруемую")
+    check(said.count("если вы хотите ввести") == 1,
+          "the explanation under the radio button is read once: %r" % said)
     say(["KP_Up"], "Ввести текст вручную")  # flat review: the panel shown after start
     say(["Down"], "Извлечь информацию из файла")
     say(["space"], "selected")
@@ -739,16 +741,37 @@ def orca_road(desktop, folder, speech):
     # The keyboard is back on Обзор; Orca 48 calls a push button a button.
     say(["Return"], "Файл выбран", ("Обзор push button", "Обзор button"))
     speech.quiet()
-    say(["shift+Tab", "shift+Tab"], "Далее")
+    say(["Tab"], "Далее")  # the keyboard's order is the screen's
     say(["Return"], "Обработка текста", "Исходный текст", "Zyx2cba")
     # Flat review, line after line upwards: the heading above the input box.
     say(["KP_Home", "KP_Home", "KP_Home"], "Шифровка")
     say(["Tab"], "Шифр")
     say(["Down"], "Атбаш")
     say(["Down"], "Цезаря")
-    say(["Tab", "Tab"], "Обработать")
-    say(["Return"], "Готово!", "Результат", "Cba{fed")
-    say(["shift+Tab", "shift+Tab"], "Экспорт")
+    say(["Tab"], "Обработать")
+    say(["Return"], "Результат", "Cba{fed", "Готово!")
+    # Flat review finds the status text on its line.
+    say(["KP_Page_Up"], "Назад", "Готово!", "Экспорт")
+
+    # A key too large: the error box, and no "Готово!"; the key corrected: the result and
+    # "Готово!" again, and where-am-I in the output box says no selection of the key box.
+    say(["shift+Tab"], "Шифр")
+    say(["Down"], "Цезаря (модификация)")
+    say(["Tab"], "Ключ")
+    speech.typed("99999999999")
+    say(["Tab"], "Обработать")
+    said = say(["Return"], "is not a valid integer value", "OK")
+    check("Готово" not in said, "no Готово! with the error box: %r" % said)
+    say(["Return"], "Результат")
+    said = say(["KP_Enter"], "Результат")
+    check("selected" not in said, "where-am-I in the output box: %r" % said)
+    say(["shift+Tab"], "Ключ")
+    speech.typed("3")
+    say(["Tab"], "Обработать")
+    say(["Return"], "Результат", "Cba{fed", "Готово!")
+    said = say(["KP_Enter"], "Результат")
+    check("selected" not in said, "where-am-I in the output box: %r" % said)
+    say(["Tab", "Tab"], "Экспорт")
     say(["Return"], in_the_dialog)
     speech.typed(result)
     say(["Return"], "Экспорт завершен", ("Экспорт push button", "Экспорт button"))
@@ -778,16 +801,20 @@ def orca_road(desktop, folder, speech):
     main = desktop.frame("TAINOR")
     for name in ("Исходный текст", "Результат", "Ключ:"):
         read_to_the_end(desktop, desktop.find(main, desktop.at.ROLE_TEXT, name), "the box " + name)
-    say(["alt+F4"], ("TAINOR frame", "TAINOR"))
+    say(["Escape"], ("TAINOR frame", "TAINOR"))  # Escape closes the help window
     speech.quiet()
 
-    # The usage and about windows: dialogs, left by Return on "Закрыть".
-    for item, downs, expected in (("Использование", 1, "Рекомендуется использовать"),
-                                  ("Авторство", 2, "Разработка проекта, автор программы")):
+    # The usage and about windows: dialogs told whole when they open, short labels too,
+    # left by Escape and by Return on "Закрыть".
+    for item, downs, expected, key in (
+            ("Использование", 1, ["Запрещается:", "Рекомендуется использовать",
+                                   "Криптография"], "Escape"),
+            ("Авторство", 2, ["Разработка:", "Имя автора", "Разработка проекта, автор программы",
+                               "Имя руководителя"], "Return")):
         menu(["Right", "Right"], "О программе")
         say(["Down"] * downs, item)
-        say(["Return"], "dialog", expected, ("Закрыть push button", "Закрыть button"))
-        say(["Return"], ("TAINOR frame", "TAINOR"))
+        say(["Return"], "dialog", *expected, ("Закрыть push button", "Закрыть button"))
+        say([key], ("TAINOR frame", "TAINOR"))
         speech.quiet()
 
     # "Выход" ends the program.

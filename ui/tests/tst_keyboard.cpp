@@ -100,6 +100,10 @@ class KeyboardTest : public QObject {
   void tabFollowsTheScreen();
   void escapeLeavesTheWindow_data();
   void escapeLeavesTheWindow();
+  void windowsAreToldWhole_data();
+  void windowsAreToldWhole();
+  void noLabelIsLoose_data();
+  void noLabelIsLoose();
   void statusTextsAreNotifications_data();
   void statusTextsAreNotifications();
   void radioButtonsAreDescribedByTheirExplanations();
@@ -424,6 +428,56 @@ void KeyboardTest::escapeLeavesTheWindow() {
   QTest::keyClick(focus, Qt::Key_Escape);
   QTRY_VERIFY(!form->isVisible());
   QCOMPARE(pressed, close ? 1 : 0);
+}
+
+void KeyboardTest::windowsAreToldWhole_data() {
+  QTest::addColumn<QString>("window");
+  QTest::addColumn<QString>("told");
+  QTest::newRow("about window")
+      << "Form2"
+      << QStringLiteral(
+             "Название учебного заведения Разработка: Имя автора Разработка проекта, "
+             "автор программы; Учащийся 10 класса Имя руководителя Руководитель "
+             "проекта; Преподаватель информатики и ИТК");
+  QTest::newRow("usage window") << "Form4"
+                                << QStringLiteral(
+                                       "Запрещается: Рекомендуется использовать данное ПО в "
+                                       "средних школах во время изучения темы "
+                                       "\"Криптография\".");
+}
+
+// The about and usage windows describe themselves by their whole text in reading order,
+// which a screen reader reads when they open: the short labels too.
+void KeyboardTest::windowsAreToldWhole() {
+  QFETCH(QString, window);
+  QFETCH(QString, told);
+  QWidget* form = window == u"Form2" ? static_cast<QWidget*>(Form2) : Form4;
+  ShowAndActivate(form);
+  QCOMPARE(Accessible(form)->text(QAccessible::Description), told);
+}
+
+void KeyboardTest::noLabelIsLoose_data() {
+  QTest::addColumn<QString>("window");
+  QTest::newRow("source panel") << "Panel2";
+  QTest::newRow("processing panel") << "Panel3";
+  QTest::newRow("about window") << "Form2";
+  QTest::newRow("usage window") << "Form4";
+}
+
+// Every label with a text labels a control or is part of its description (or is a
+// panel's heading): a screen reader reads it with that control, and never again as a loose
+// label beside it.
+void KeyboardTest::noLabelIsLoose() {
+  QFETCH(QString, window);
+  QWidget* root = window == u"Form2"   ? static_cast<QWidget*>(Form2)
+                  : window == u"Form4" ? static_cast<QWidget*>(Form4)
+                                       : Form1->findChild<QWidget*>(window);
+  for (QLabel* label : root->findChildren<QLabel*>()) {
+    if (label->text().trimmed().isEmpty() || label->property("statusText").toBool()) continue;
+    if (label == Ui1().Label4 || label == Ui1().Label16) continue;  // the panels' headings
+    QVERIFY2(!Accessible(label)->relations(QAccessible::Labelled).isEmpty(),
+             qPrintable(label->objectName() + QStringLiteral(": ") + label->text()));
+  }
 }
 
 void KeyboardTest::statusTextsAreNotifications_data() {

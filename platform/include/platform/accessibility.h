@@ -4,7 +4,10 @@
 // - a label with the property "statusText" (bool) is a notification: a screen reader
 //   says it when it appears;
 // - a control with the property "describedBy" (object names of labels, separated by
-//   blanks) is described by the texts of those labels, kept up to date by SetCaption;
+//   blanks) is described by the texts of those labels, kept up to date by SetCaption; the
+//   form itself too (a window told whole when it opens); those labels are told with what
+//   they describe, never again as loose labels beside it;
+// - a status text that shows is made known anew, so that a flat review finds it;
 // - a list's chosen item carries the selected state, also while the list is closed, and
 //   a choice made with the arrows on the closed list is said;
 // - a window of its own that is a plain widget is a dialog to a screen reader;
