@@ -9,3 +9,6 @@ if(BUILD_TESTING)
   add_subdirectory(${TAINOR_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/windows CACHE PATH "" FORCE)
 endif()
+
+# The program's version information and icon are Windows resources (help/tainor.rc.in).
+enable_language(RC)
