@@ -537,7 +537,9 @@ os.makedirs(prefs, exist_ok=True)
 sys.exit(orca.main(None, prefs))
 """
 
-SAY_TIME = 10.0  # seconds for what Orca says after one step
+# Seconds for what Orca says after one step; under the sanitizers (their test preset sets
+# ASAN_OPTIONS) the program answers Orca more slowly: a help window read whole took longer.
+SAY_TIME = 20.0 if "ASAN_OPTIONS" in os.environ else 10.0
 
 
 class Speech:
