@@ -144,8 +144,14 @@ void LookTest::focusShowsInTheFrame() {
   QVERIFY(QTest::qWaitForWindowExposed(Form1));
   ToProcessingPanel();
   for (tainor::TextBox* focused : {Ui1().Memo1, Ui1().Edit1, Ui1().memo2}) {
-    QApplication::setActiveWindow(Form1);
-    focused->setFocus(Qt::OtherFocusReason);
+    // The window's own deferred steps after a panel is shown (the keyboard's way back to
+    // the active window) may come in between, later under Wine: asked again until it holds.
+    const auto focus = [&] {
+      QApplication::setActiveWindow(Form1);
+      focused->setFocus(Qt::OtherFocusReason);
+      return FrameGaps(Grab(Form1), focused, FocusPixel).total() == 0;
+    };
+    QTRY_VERIFY(focus());
     const QImage window = Grab(Form1);
     for (tainor::TextBox* box : {Ui1().Memo1, Ui1().Edit1, Ui1().memo2}) {
       const Gaps gaps = FrameGaps(window, box, FocusPixel);
