@@ -1,7 +1,5 @@
 #include "textio/codec.h"
 
-#include <unicode/ucnv.h>
-
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -14,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "codepage.h"
 #include "tainor/utf8.h"
 #include "tainor/vector_road.h"
 
@@ -46,10 +45,6 @@ bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-struct ConverterCloser {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
 
 // The length of the well-formed UTF-8 sequence at p (n bytes available): its length, 0
 // when the bytes are malformed, or -1 when they are a correct start cut off by the end.
@@ -375,19 +370,9 @@ void LimitCodecInstructions(CodecInstructions instructions) {
 }
 
 CodePage::CodePage(const std::string& name) : name_(name), fromUnicode_(0x10000, -1) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name.c_str(), &status));
-  if (U_FAILURE(status) || !converter) throw Exception("Unknown code page " + name);
-  if (ucnv_getMaxCharSize(converter.get()) != 1) throw Exception("Not an 8-bit code page: " + name);
+  toUnicode_ = SystemCodePage(name);
   for (int b = 255; b >= 0; --b) {  // downwards, so the lowest byte of a character wins
-    ucnv_reset(converter.get());
-    status = U_ZERO_ERROR;
-    const char byte = static_cast<char>(b);
-    UChar decoded[4];
-    const int32_t length = ucnv_toUChars(converter.get(), decoded, 4, &byte, 1, &status);
-    char16_t unit = kReplacement;
-    if (U_SUCCESS(status) && length == 1) unit = decoded[0];
-    toUnicode_[b] = unit;
+    const char16_t unit = toUnicode_[b];
     if (unit != kReplacement && !IsSurrogate(unit)) {
       fromUnicode_[unit] = static_cast<std::int16_t>(b);
     }

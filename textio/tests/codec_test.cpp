@@ -99,6 +99,31 @@ std::vector<std::u16string> FastStepTexts() {
   return texts;
 }
 
+// The system's converter gives the legacy code page's every byte, on each system alike:
+// ASCII below 0x80, and above it exactly these (0x98, which CP1251 leaves unassigned,
+// decodes to U+0098 in ICU and in Windows' own converter).
+TEST(CodePage, DecodesEveryByteOfCp1251AsTheSystemsConverterDoes) {
+  const std::u16string upper =
+      u"\u0402\u0403\u201A\u0453\u201E\u2026\u2020\u2021\u20AC\u2030\u0409\u2039\u040A\u040C"
+      u"\u040B\u040F\u0452\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u0098\u2122\u0459\u203A"
+      u"\u045A\u045C\u045B\u045F\u00A0\u040E\u045E\u0408\u00A4\u0490\u00A6\u00A7\u0401\u00A9"
+      u"\u0404\u00AB\u00AC\u00AD\u00AE\u0407\u00B0\u00B1\u0406\u0456\u0491\u00B5\u00B6\u00B7"
+      u"\u0451\u2116\u0454\u00BB\u0458\u0405\u0455\u0457"
+      u"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя";
+  ASSERT_EQ(upper.size(), 128u);
+  for (const char* name : {"CP1251", "windows-1251"}) {
+    const CodePage page(name);
+    for (int b = 0; b < 256; ++b) {
+      const char16_t expected = b < 0x80 ? static_cast<char16_t>(b) : upper[b - 0x80];
+      EXPECT_EQ(page.Decode(static_cast<unsigned char>(b)), expected) << name << " byte " << b;
+      EXPECT_EQ(page.Encode(expected), b) << name << " byte " << b;
+    }
+    EXPECT_EQ(page.Encode(u'\u20BD'), -1) << name;  // the rouble sign came later
+  }
+  EXPECT_THROW(CodePage("UTF-8"), Exception);
+  EXPECT_THROW(CodePage("no-such-code-page"), Exception);
+}
+
 // The bound is never above what the bytes really give: checked against the decoder on the
 // densest text of each encoding.
 TEST(FewestCharacters, IsWhatTheDensestTextOfEachEncodingGives) {
