@@ -1,0 +1,408 @@
+// The text-file layer on Windows, on real files in a temporary folder: Unicode names,
+// other programs holding a file (a helper process with a share mode or a byte-range
+// lock), the replacement keeping attributes and streams, the change check, writes in
+// place over hard links, and strays.
+#include <windows.h>
+// After windows.h:
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <io.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "textio/files.h"
+
+namespace tainor::textio {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+fs::path PathOf(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    path_ = fs::temp_directory_path() / ("textio-test-" + std::to_string(::GetCurrentProcessId()) +
+                                         "-" + std::to_string(++count_));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  std::string File(const std::string& name) const { return Utf8(path_ / PathOf(name)); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_))
+      names.push_back(Utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  static inline int count_ = 0;
+  fs::path path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(PathOf(path), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(PathOf(path), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Outcome(const std::function<void()>& step) {
+  try {
+    step();
+    return "ok";
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+void Save(const std::string& path, const std::string& bytes) {
+  SafeWriter writer(path);
+  writer.Write(bytes);
+  writer.Commit();
+}
+
+std::string Read(const std::string& path) {
+  FileReader reader(path);
+  std::string bytes;
+  char buffer[4096];
+  while (const std::size_t got = reader.Read(buffer, sizeof buffer)) bytes.append(buffer, got);
+  return bytes;
+}
+
+// The copies of writes in place: %LOCALAPPDATA%\TAINOR.
+std::vector<std::string> Copies() {
+  wchar_t* local = nullptr;
+  std::vector<std::string> names;
+  if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local) == S_OK) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(fs::path(local) / "TAINOR", ignored))
+      names.push_back(Utf8(entry.path().filename()));
+  }
+  ::CoTaskMemFree(local);
+  return names;
+}
+
+// Another program that holds the file: this test program started again as
+// `--hold ACCESS SHARE LOCK PATH`, which opens it so, says "held" and waits for its input
+// to close.
+class Holder {
+ public:
+  Holder(const std::string& path, DWORD access, DWORD share, bool lock) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readIn, writeOut;
+    ::CreatePipe(&readIn, &input_, &inherit, 0);
+    ::CreatePipe(&output_, &writeOut, &inherit, 0);
+    ::SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --hold " + std::to_wstring(access) +
+                           L" " + std::to_wstring(share) + L" " + (lock ? L"1 \"" : L"0 \"") +
+                           PathOf(path).wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = readIn;
+    startup.hStdOutput = writeOut;
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    started_ = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                nullptr, &startup, &process_);
+    ::CloseHandle(readIn);
+    ::CloseHandle(writeOut);
+    char said[5] = {};
+    DWORD got = 0;
+    held_ = started_ && ::ReadFile(output_, said, 4, &got, nullptr) && got == 4 &&
+            std::string(said) == "held";
+  }
+  ~Holder() {
+    ::CloseHandle(input_);
+    if (started_) {
+      ::WaitForSingleObject(process_.hProcess, 10000);
+      ::CloseHandle(process_.hProcess);
+      ::CloseHandle(process_.hThread);
+    }
+    ::CloseHandle(output_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  HANDLE input_ = nullptr, output_ = nullptr;
+  PROCESS_INFORMATION process_{};
+  bool started_ = false, held_ = false;
+};
+
+int Hold(DWORD access, DWORD share, bool lock, const wchar_t* path) {
+  const HANDLE file = ::CreateFileW(path, access, share, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  OVERLAPPED whole{};
+  if (lock && !::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) return 1;
+  DWORD put = 0;
+  ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), "held", 4, &put, nullptr);
+  char buffer[16];
+  DWORD got = 0;
+  while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) &&
+         got > 0) {
+  }
+  return 0;
+}
+
+// ---- names
+
+// Every Unicode name works, in the name and in the folders: read, replaced, written new.
+TEST(SafeWriter, WritesAndReadsEveryUnicodeName) {
+  for (const std::string name :
+       {"текст.txt", "😀 emoji 👨‍👩‍👧.txt", "中文 ü ß.txt", "Ёлка — ещё.txt"}) {
+    TempFolder folder;
+    const std::string path = folder.File(name);
+    EXPECT_EQ(Outcome([&] { Save(path, "one"); }), "ok") << name;
+    EXPECT_EQ(Read(path), "one") << name;
+    EXPECT_EQ(Outcome([&] { Save(path, "two"); }), "ok") << name;
+    EXPECT_EQ(ReadFile(path), "two") << name;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{name}) << "nothing beside it";
+  }
+}
+
+TEST(FileReader, NamesTheFileAndTheSystemsReason) {
+  TempFolder folder;
+  const std::string path = folder.File("нет.txt");
+  wchar_t* text = nullptr;
+  ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring reason(text);
+  ::LocalFree(text);
+  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' ||
+                             reason.back() == L'.' || reason.back() == L' '))
+    reason.pop_back();
+  EXPECT_EQ(Outcome([&] { Read(path); }),
+            "Cannot open file \"" + path + "\". " + Utf8(fs::path(reason)));
+  EXPECT_EQ(Outcome([&] { FileReader reader(std::string("bad \xff name")); }).substr(0, 16),
+            "Cannot open file");
+}
+
+// ---- other programs
+
+// Reading lets others read but not write; saving wants the file to itself. A file another
+// program holds otherwise, or locks, is neither read nor written, with one message.
+TEST(SafeWriter, RefusesAFileAnotherProgramHolds) {
+  struct Case {
+    const char* what;
+    DWORD access, share;
+    bool lock;
+    bool readable, writable;
+  };
+  const Case cases[] = {
+      {"reading, sharing reading", GENERIC_READ, FILE_SHARE_READ, false, true, false},
+      {"reading, sharing everything", GENERIC_READ,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false, true, false},
+      {"writing, sharing reading", GENERIC_WRITE, FILE_SHARE_READ, false, false, false},
+      {"writing, sharing everything", GENERIC_READ | GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false, false, false},
+      {"sharing nothing", GENERIC_READ, 0, false, false, false},
+      {"a byte-range lock", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+       true, false, false},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string path = folder.File("held.txt");
+    WriteFile(path, "former");
+    {
+      Holder holder(path, c.access, c.share, c.lock);
+      ASSERT_TRUE(holder.held()) << c.what;
+      const std::string inUse = std::string(kInUse);
+      EXPECT_EQ(Outcome([&] { EXPECT_EQ(Read(path), "former"); }),
+                c.readable ? "ok" : "Cannot open file \"" + path + "\". " + inUse)
+          << c.what;
+      EXPECT_EQ(Outcome([&] { Save(path, "new"); }),
+                c.writable ? "ok" : "Cannot create file \"" + path + "\". " + inUse)
+          << c.what;
+    }
+    EXPECT_EQ(ReadFile(path), "former") << c.what;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"held.txt"}) << c.what;
+  }
+}
+
+// The program may replace the file it reads (its own cipher's output over its input).
+TEST(SafeWriter, ReplacesAFileThisProgramReads) {
+  TempFolder folder;
+  const std::string path = folder.File("same.txt");
+  WriteFile(path, "former");
+  FileReader reader(path);
+  EXPECT_EQ(Outcome([&] { Save(path, "new"); }), "ok");
+  EXPECT_EQ(ReadFile(path), "new");
+}
+
+// ---- replacement
+
+bool UnderWine() {
+  return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// The replacement keeps what the former file was: its attributes.
+TEST(SafeWriter, KeepsAttributes) {
+  TempFolder folder;
+  const std::string path = folder.File("kept.txt");
+  const std::wstring wide = PathOf(path).wstring();
+  WriteFile(path, "former");
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), kept));
+  Save(path, "new");
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(::GetFileAttributesW(wide.c_str()) & kept, kept);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"kept.txt"});
+}
+
+// ReplaceFileW keeps the former file's other streams and creation time (and its ACL).
+TEST(SafeWriter, KeepsOtherStreamsAndCreationTime) {
+  if (UnderWine())
+    GTEST_SKIP() << "Wine on Linux's file systems keeps no alternate data streams and sets no "
+                    "creation time";
+  TempFolder folder;
+  const std::string path = folder.File("kept.txt");
+  const std::wstring wide = PathOf(path).wstring();
+  WriteFile(path, "former");
+  WriteFile(path + ":note", "a stream of its own");
+  WIN32_FILE_ATTRIBUTE_DATA before{}, after{};
+  ASSERT_TRUE(::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &before));
+  ::Sleep(20);
+  Save(path, "new");
+  ASSERT_TRUE(::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &after));
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ReadFile(path + ":note"), "a stream of its own");
+  EXPECT_EQ(::CompareFileTime(&before.ftCreationTime, &after.ftCreationTime), 0);
+}
+
+// Abandoned or never committed, a new file leaves nothing and the former file stays.
+TEST(SafeWriter, AbandonedLeavesTheFormerFileAndNothingBeside) {
+  TempFolder folder;
+  const std::string path = folder.File("former.txt");
+  WriteFile(path, "former");
+  {
+    SafeWriter writer(path);
+    writer.Write("new text that is never committed");
+  }
+  {
+    SafeWriter writer(folder.File("never.txt"));
+    writer.Write("new");
+  }
+  EXPECT_EQ(ReadFile(path), "former");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"former.txt"});
+}
+
+// A file with other names is written in place, so that every name shows the new text; its
+// copy is gone once the new text is on the disk.
+TEST(SafeWriter, WritesInPlaceOverHardLinks) {
+  TempFolder folder;
+  const std::string path = folder.File("one.txt"), other = folder.File("two.txt");
+  WriteFile(path, "former text, longer than the new");
+  ASSERT_TRUE(::CreateHardLinkW(PathOf(other).c_str(), PathOf(path).c_str(), nullptr));
+  const std::vector<std::string> copiesBefore = Copies();
+  SafeWriter writer(path);
+  EXPECT_TRUE(writer.inPlace());
+  writer.Write("new");
+  writer.Commit();
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ReadFile(other), "new");
+  EXPECT_EQ(Copies(), copiesBefore);
+}
+
+// Our new file left by a crash between its close and its rename is removed by the next
+// save into its folder; one another program holds open is alive, a name not ours is not ours.
+TEST(SafeWriter, RemovesStraysOfCrashes) {
+  TempFolder folder;
+  const std::string stray = folder.File(".tainor-abcdefgh"), held = folder.File(".tainor-12345678"),
+                    other = folder.File(".tainor-notours");
+  for (const std::string& path : {stray, held, other}) {
+    WriteFile(path, "left");
+    const HANDLE file = ::CreateFileW(PathOf(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    FILETIME old{};
+    ::GetSystemTimeAsFileTime(&old);
+    old.dwHighDateTime -= 1;  // some minutes ago
+    ::SetFileTime(file, nullptr, nullptr, &old);
+    ::CloseHandle(file);
+  }
+  Holder holder(held, GENERIC_READ, FILE_SHARE_READ, false);
+  ASSERT_TRUE(holder.held());
+  Save(folder.File("new.txt"), "new");
+  EXPECT_EQ(folder.Names(),
+            (std::vector<std::string>{".tainor-12345678", ".tainor-notours", "new.txt"}));
+}
+
+// ---- the change check
+
+// A file written meanwhile through a handle that shares writing (standard input, opened
+// by another) is refused at its end, never taken in part.
+TEST(FileReader, RefusesAFileChangedWhileItIsRead) {
+  for (const bool extend : {false, true}) {
+    TempFolder folder;
+    const std::string path = folder.File("changing.txt");
+    WriteFile(path, std::string(10000, 'a'));
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const HANDLE input = ::CreateFileW(PathOf(path).c_str(), GENERIC_READ, share, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(input), _O_RDONLY | _O_BINARY);
+    FileReader reader = FileReader::Adopt(fd, "input");
+    EXPECT_TRUE(reader.regular());
+    EXPECT_EQ(reader.size(), 10000u);
+    char buffer[4096];
+    reader.Read(buffer, sizeof buffer);
+    const HANDLE writer = ::CreateFileW(PathOf(path).c_str(), GENERIC_WRITE, share, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER at{};
+    at.QuadPart = extend ? 10000 : 5000;
+    ::SetFilePointerEx(writer, at, nullptr, FILE_BEGIN);
+    DWORD put = 0;
+    if (extend) {
+      ::WriteFile(writer, "more", 4, &put, nullptr);
+    } else {
+      ::SetEndOfFile(writer);
+    }
+    ::CloseHandle(writer);
+    EXPECT_EQ(Outcome([&] {
+                while (reader.Read(buffer, sizeof buffer) > 0) {
+                }
+              }),
+              "Cannot read file \"input\". " + std::string(kChangedWhileRead))
+        << (extend ? "extended" : "truncated");
+    ::_close(fd);
+  }
+}
+
+}  // namespace
+}  // namespace tainor::textio
+
+// The holder of the tests above, or the tests.
+int main(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (count == 6 && std::wstring(wide[1]) == L"--hold")
+    return tainor::textio::Hold(std::stoul(wide[2]), std::stoul(wide[3]), wide[4][0] == L'1',
+                                wide[5]);
+  ::LocalFree(wide);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
