@@ -17,6 +17,7 @@
 #include "messages.h"
 #include "options.h"
 #include "pipeline.h"
+#include "system.h"
 #include "tainor/vector_road.h"
 #include "textio/files.h"
 #include "usage.h"
@@ -329,15 +330,9 @@ class Spool {
   }
   // Wraps each input so that what is read of it is also kept.
   void Keep(std::vector<Input>& inputs) {
-    const char* folder = std::getenv("TMPDIR");
-    const std::string where = folder != nullptr && *folder != '\0' ? folder : "/tmp";
     for (Input& input : inputs) {
-      int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-      if (fd < 0) {
-        std::string name = where + "/tainor-cli-XXXXXX";
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) ::unlink(name.c_str());
-      }
+      std::string where;
+      const int fd = AnonymousFile(where);
       if (fd < 0) throw Error(std::string_view(QuoteName(where) + ": " + SystemText(errno)));
       fds_.push_back(fd);
       input.read = [read = input.read, fd, where](char* buffer, std::size_t n) {

@@ -1,15 +1,15 @@
 // tainor-cli: the four ciphers of TAINOR for files of any size, the breaking of the keyed
 // Caesar by letter frequencies, frequency tables and re-encoding.
-#include <unistd.h>
-
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "messages.h"
+#include "system.h"
 
 int main(int argc, char** argv) {
   tainor::cli::InitMessages();
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return tainor::cli::RunCommand(args, STDOUT_FILENO, STDERR_FILENO);
+  return tainor::cli::RunCommand(tainor::cli::Arguments(argc, argv), fileno(stdout),
+                                 fileno(stderr));
 }

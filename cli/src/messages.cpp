@@ -1,48 +1,13 @@
 #include "messages.h"
 
-#include <libintl.h>
-#include <unistd.h>
-
-#include <climits>
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
-#include <cwchar>
-#include <cwctype>
 #include <string>
+
+#include "system.h"
 
 namespace tainor::cli {
 
 namespace {
-
-constexpr const char* kDomain = "tainor-cli";
-
-// The catalogues' folder: beside the program as the build and the installation lay it out.
-std::string CatalogueFolder() {
-  char path[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return TAINOR_CLI_LOCALEDIR;
-  std::string program(path, static_cast<std::size_t>(length));
-  return program.substr(0, program.rfind('/') + 1) + TAINOR_CLI_LOCALEDIR_FROM_PROGRAM;
-}
-
-// One character of a name as the locale reads it: its bytes and whether it prints as itself.
-// A byte that starts no character of the locale is a character of its own that does not.
-struct Character {
-  std::size_t size;
-  bool printable;
-};
-
-Character CharacterAt(std::string_view text, std::size_t i) {
-  const auto byte = static_cast<unsigned char>(text[i]);
-  if (byte < 0x80) return {1, byte >= 0x20 && byte < 0x7F};
-  if (MB_CUR_MAX == 1) return {1, false};
-  std::mbstate_t state{};
-  wchar_t c = 0;
-  const std::size_t n = std::mbrtowc(&c, text.data() + i, text.size() - i, &state);
-  if (n == 0 || n > text.size() - i) return {1, false};  // malformed or cut short
-  return {n, std::iswprint(static_cast<std::wint_t>(c)) != 0};
-}
 
 // The letter of the escapes a shell's $'...' and C share; 0 for the others.
 char EscapeLetter(char c) {
@@ -82,7 +47,7 @@ bool Special(std::string_view text, std::size_t i) {
 // "it's", rather than as 'it'\''s'.
 bool SameBetweenDoubleQuotes(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const Character character = CharacterAt(text, i);
+    const Character character = LocaleCharacterAt(text, i);
     if (!character.printable) return false;
     if (character.size == 1) {
       const char c = text[i];
@@ -103,7 +68,7 @@ std::string SingleQuoted(std::string_view text) {
   std::string quoted = "'";
   bool escaping = false;  // within $'...'
   for (std::size_t i = 0; i < text.size();) {
-    const Character character = CharacterAt(text, i);
+    const Character character = LocaleCharacterAt(text, i);
     const char letter = EscapeLetter(text[i]);
     if (!character.printable || letter != 0) {
       if (!escaping) quoted += "'$'", escaping = true;
@@ -134,7 +99,7 @@ std::string SingleQuoted(std::string_view text) {
 std::string QuoteName(std::string_view name) {
   bool plain = !name.empty();
   for (std::size_t i = 0; plain && i < name.size();) {
-    const Character character = CharacterAt(name, i);
+    const Character character = LocaleCharacterAt(name, i);
     plain = character.printable && !(character.size == 1 && Special(name, i));
     i += character.size;
   }
@@ -142,16 +107,6 @@ std::string QuoteName(std::string_view name) {
 }
 
 std::string QuoteValue(std::string_view value) { return SingleQuoted(value); }
-
-void InitMessages() {
-  // Only the messages and the character set: a Russian LC_NUMERIC would write "0,5".
-  std::setlocale(LC_CTYPE, "");
-  std::setlocale(LC_MESSAGES, "");
-  ::bindtextdomain(kDomain, CatalogueFolder().c_str());
-  ::bind_textdomain_codeset(kDomain, nullptr);
-}
-
-const char* Translate(const char* message) { return ::dgettext(kDomain, message); }
 
 std::string Format(std::string_view pattern, std::initializer_list<std::string_view> arguments) {
   std::string text;

@@ -1,7 +1,5 @@
 #include "pipeline.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <utility>
 
 #include "messages.h"
+#include "system.h"
 
 namespace tainor::cli {
 
@@ -618,13 +617,7 @@ void Decode(const Chunk& chunk, std::u16string& text, std::string& failure) {
 
 std::size_t CipherThreads(const StreamOptions& options) {
   if (options.threads != 0) return options.threads;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  std::size_t processors = 1;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    processors = static_cast<std::size_t>(CPU_COUNT(&set));
-  }
-  return CipherThreadsFor(processors);
+  return CipherThreadsFor(ProcessorsAvailable());
 }
 
 // One piece of the text on its way through the cipher and the encoding.
