@@ -588,6 +588,7 @@ class Locales {
 
  private:
   Locales() {
+    if (!MakesLocales()) return;
     for (const char* name : {"ru_RU", "en_US"}) {
       const std::string command = std::string("localedef -i ") + name + " -f UTF-8 " +
                                   folder_.File(std::string(name) + ".UTF-8") + " >/dev/null 2>&1";

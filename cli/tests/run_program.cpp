@@ -54,6 +54,8 @@ std::vector<std::string> TempFolder::Names() const {
   return names;
 }
 
+bool MakesLocales() { return true; }
+
 Outcome RunProgram(const std::vector<std::string>& args, const RunSettings& settings) {
   TempFolder io;
   const std::string in = io.File("in"), out = io.File("out"), err = io.File("err");

@@ -47,6 +47,9 @@ class TempFolder {
   std::string path_;
 };
 
+// Whether the messages' languages need locales of the C library made for the test (localedef).
+bool MakesLocales();
+
 std::string ReadAll(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
