@@ -30,9 +30,9 @@ namespace {
                       .toStdU16String());
 }
 
-QString Reason(const textio::FileError& error) { return QString::fromLocal8Bit(error.reason()); }
+QString Reason(const textio::FileError& error) { return SystemReason(error.reason()); }
 
-QString SystemText(int error) { return QString::fromLocal8Bit(textio::SystemText(error)); }
+QString SystemText(int error) { return SystemReason(textio::SystemText(error)); }
 
 // The layer's errors in the window's words: the path as the dialog gave it.
 [[noreturn]] void ThrowForLoad(const QString& path, const textio::FileError& error) {
@@ -49,10 +49,9 @@ QString SystemText(int error) { return QString::fromLocal8Bit(textio::SystemText
       break;
   }
   if (error.keptCopy().empty()) throw Exception(u"Stream write error");
-  throw Exception(
-      QStringLiteral("Stream write error. The former text is kept in \"%1\"")
-          .arg(ShownName(QFile::decodeName(QByteArray::fromStdString(error.keptCopy()))))
-          .toStdU16String());
+  throw Exception(QStringLiteral("Stream write error. The former text is kept in \"%1\"")
+                      .arg(ShownName(NameFromNative(QByteArray::fromStdString(error.keptCopy()))))
+                      .toStdU16String());
 }
 
 // Runs a step of loading with the layer's errors and a lack of memory in the window's words.

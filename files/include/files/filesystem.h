@@ -1,11 +1,13 @@
 // The window's side of the file system: paths as the dialogs give them (QString) turned
-// into the system's bytes, and the existence test. Reading, locks and the safe writer are
+// into the system's bytes (UTF-8 on Windows, whose names are UTF-16: the text-file layer
+// calls the wide functions), and the existence test. Reading, locks and the safe writer are
 // the text-file layer's (textio/files.h), shared with the companion.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string>
 
 namespace tainor {
 
@@ -26,6 +28,12 @@ std::optional<QByteArray> NativeName(const QString& path);
 // itself; plain ASCII, which every font of the window has. Backslashes stay as they are (a
 // Windows path is made of them).
 QString ShownName(const QString& name);
+
+// A name in the system's bytes, as the window shows it.
+QString NameFromNative(const QByteArray& native);
+
+// A reason the text-file layer gives (the system's message, in its encoding).
+QString SystemReason(const std::string& reason);
 
 // The reason given when a name cannot be represented.
 QString UnrepresentableNameText();
