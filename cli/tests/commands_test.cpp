@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <iterator>
@@ -12,6 +14,7 @@
 
 #include "messages.h"
 #include "run_program.h"
+#include "textio/files.h"
 
 namespace tainor::cli::test {
 namespace {
@@ -374,14 +377,24 @@ class Commands : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(Commands, WriteTheirOutputAndExitStatus) {
   const CommandCase& c = GetParam();
+  // A file so named cannot be looked for on Windows (the name itself is refused).
+  if (OnWindows() && c.err.find("cannot open") != std::string::npos &&
+      std::ranges::any_of(c.args, [](const std::string& arg) {
+        return std::ranges::any_of(arg, [](unsigned char b) { return b < 0x20; });
+      }))
+    GTEST_SKIP() << "Windows names hold no control characters";
   const Outcome outcome =
       RunProgram(c.args, RunSettings().Input(c.input).Environment(c.environment));
   EXPECT_EQ(outcome.status, c.status);
   EXPECT_EQ(outcome.out, c.out);
-  if (c.err.empty()) {
+  // The system's own reason, as this system words it.
+  std::string err = c.err;
+  if (const std::size_t at = err.find("No such file or directory"); at != std::string::npos)
+    err.replace(at, 25, textio::SystemText(ENOENT));
+  if (err.empty()) {
     EXPECT_EQ(outcome.err, "");
   } else {
-    EXPECT_NE(outcome.err.find(c.err), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find(err), std::string::npos) << outcome.err;
   }
 }
 
@@ -442,6 +455,7 @@ TEST(StopPoint, SquareDecryptionKeepsTheLastPairBeforeAMalformedByte) {
       WriteFile(args.back(), row.files[i]);
     }
     for (const char* prefix : {"", "taskset -pc 0 $$ >/dev/null;"}) {
+      if (OnWindows() && *prefix != '\0') continue;  // one processor needs taskset's shell
       const Outcome outcome = RunProgram(args, RunSettings().ShellPrefix(prefix));
       EXPECT_EQ(outcome.status, 1) << row.name << " " << prefix;
       EXPECT_EQ(outcome.out, row.out) << row.name << " " << prefix;
@@ -452,6 +466,7 @@ TEST(StopPoint, SquareDecryptionKeepsTheLastPairBeforeAMalformedByte) {
 // On a terminal the input ends at the first Ctrl+D at a line's start, as cat's does: each
 // road of reading (decoding on the workers, on the reading thread, on one core).
 TEST(Terminal, InputEndsAtTheFirstCtrlD) {
+  if (OnWindows()) GTEST_SKIP() << "no pseudo-terminal to type on under Windows";
   struct Row {
     std::vector<std::string> args;
     std::string typed, out;
@@ -482,6 +497,7 @@ TEST(Terminal, InputEndsAtTheFirstCtrlD) {
 // `ls --quoting-style=shell-escape` and `shell-escape-always` show them): each pastes back
 // into bash as the bytes it stands for, and none writes a control character.
 TEST(Quoting, NamesAsGnuToolsQuoteThem) {
+  if (OnWindows()) GTEST_SKIP() << "names are UTF-8 on Windows whatever the C library's locale";
   struct Row {
     const char* locale;
     std::string text, name, value;
@@ -515,6 +531,7 @@ TEST(Quoting, NamesAsGnuToolsQuoteThem) {
 
 // A malformed text's message names its file quoted too.
 TEST(Quoting, MalformedFileIsNamedQuoted) {
+  if (OnWindows()) GTEST_SKIP() << "Windows names hold no control characters";
   const TempFolder folder;
   const std::string path = folder.File("bad\nname");
   WriteFile(path, "ab\xFF");
@@ -588,7 +605,7 @@ class Locales {
 
  private:
   Locales() {
-    if (!MakesLocales()) return;
+    if (OnWindows()) return;  // the catalogues are read without the C library's locales
     for (const char* name : {"ru_RU", "en_US"}) {
       const std::string command = std::string("localedef -i ") + name + " -f UTF-8 " +
                                   folder_.File(std::string(name) + ".UTF-8") + " >/dev/null 2>&1";

@@ -54,7 +54,7 @@ std::vector<std::string> TempFolder::Names() const {
   return names;
 }
 
-bool MakesLocales() { return true; }
+bool OnWindows() { return false; }
 
 Outcome RunProgram(const std::vector<std::string>& args, const RunSettings& settings) {
   TempFolder io;

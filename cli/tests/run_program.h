@@ -47,8 +47,9 @@ class TempFolder {
   std::string path_;
 };
 
-// Whether the messages' languages need locales of the C library made for the test (localedef).
-bool MakesLocales();
+// Windows runs the program without a shell, a terminal, another user or the C library's
+// locales, and its names hold no control characters: tests that need them skip there, saying so.
+bool OnWindows();
 
 std::string ReadAll(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

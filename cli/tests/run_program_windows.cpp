@@ -87,11 +87,11 @@ std::vector<std::string> TempFolder::Names() const {
   return names;
 }
 
-bool MakesLocales() { return false; }  // the catalogues are read without the C library's locales
+bool OnWindows() { return true; }
 
 Outcome RunProgram(const std::vector<std::string>& args, const RunSettings& settings) {
-  if (!settings.shellPrefix.empty() || settings.asNobody)
-    throw std::runtime_error("no shell and no other user here");
+  if (!settings.shellPrefix.empty() || settings.asNobody || settings.terminal)
+    throw std::runtime_error("no shell, no other user and no terminal here");
   TempFolder io;
   const std::string in = io.File("in"), out = io.File("out"), err = io.File("err");
   WriteFile(in, settings.input);
