@@ -555,7 +555,8 @@ std::string FileReader::Peek(std::size_t n) {
 // ---- writing
 //
 // The members keep full paths in UTF-8: target_ the file written, temporary_ the new file
-// beside it, copy_ and staging_ the copy and the new text of a write in place.
+// beside it, copy_ and staging_ the copy and the new text of a write in place; cache_ is
+// the copy's descriptor until Commit keeps it.
 
 SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path)) {
   std::wstring wide;
@@ -716,10 +717,11 @@ void SafeWriter::OpenInPlace(const struct ::stat&, const std::string& why) {
   }
   if (error == 0 && copied != SizeOf(info)) error = ERROR_READ_FAULT;
   if (error == 0 && !::FlushFileBuffers(copy)) error = ::GetLastError();
-  if (error == 0 && !Keep(copy)) error = ::GetLastError();
-  NameSlot(copySlot_, copyPath);
-  ::CloseHandle(copy);
+  // Until Commit touches the file the copy is not needed: it stays open, deleted with its
+  // handle, so that a kill before then leaves nothing in the folder.
+  cache_ = Descriptor(copy, 0);
   copy_ = Utf8(copyPath);
+  if (error == 0 && cache_ < 0) error = ERROR_TOO_MANY_OPEN_FILES;
   if (error != 0) refuse(error);
   std::wstring stagingPath;
   const HANDLE staging = CreateIn(folder, L"new-", stagingPath);
@@ -794,8 +796,10 @@ void SafeWriter::CommitReplacement() {
 
 void SafeWriter::CommitInPlace() {
   const std::string kept = copy_;
-  // From here on the copy may be all that is left of the former text: Ctrl+C keeps it.
+  // From here on the copy may be all that is left of the former text: kept, by Ctrl+C too.
+  if (!Keep(HandleOf(cache_))) Fail(FileError::Step::Write, ReasonOf(::GetLastError()));
   ReleaseSlot(copySlot_);
+  CloseQuietly(cache_);
   const HANDLE former = HandleOf(former_);
   const HANDLE staging = HandleOf(fd_);
   // Room for the new text first: a full disk is found before the file is touched.
@@ -837,13 +841,14 @@ void SafeWriter::Abandon() noexcept {
   // for its rename, and a copy, by their names.
   CloseQuietly(fd_);
   std::wstring wide;
-  if (!temporary_.empty() && Wide(temporary_, wide) && slot_ >= 0 && g_slots[slot_].named)
-    ::DeleteFileW(wide.c_str());
+  if (!temporary_.empty() && Wide(temporary_, wide)) ::DeleteFileW(wide.c_str());
   temporary_.clear();
   ReleaseSlot(slot_);
   ReleaseSlot(stagingSlot_);
   staging_.clear();
-  if (!copy_.empty() && Wide(copy_, wide)) ::DeleteFileW(wide.c_str());
+  const bool copyKept = cache_ < 0;  // else it goes with its handle
+  CloseQuietly(cache_);
+  if (!copy_.empty() && copyKept && Wide(copy_, wide)) ::DeleteFileW(wide.c_str());
   copy_.clear();
   ReleaseSlot(copySlot_);
   CloseQuietly(former_);

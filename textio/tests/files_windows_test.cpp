@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,6 +148,10 @@ class Holder {
     ::CloseHandle(output_);
   }
   bool held() const { return held_; }
+  void Kill() {
+    ::TerminateProcess(process_.hProcess, 9);
+    ::WaitForSingleObject(process_.hProcess, 10000);
+  }
 
  private:
   HANDLE input_ = nullptr, output_ = nullptr;
@@ -154,7 +159,16 @@ class Holder {
   bool started_ = false, held_ = false;
 };
 
+// Access 0: a save of the file that is never committed, to be killed midway.
 int Hold(DWORD access, DWORD share, bool lock, const wchar_t* path) {
+  std::unique_ptr<SafeWriter> writer;
+  if (access == 0) {
+    writer = std::make_unique<SafeWriter>(Utf8(fs::path(path)));
+    writer->Write(std::string(100000, 'n'));
+    DWORD put = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), "held", 4, &put, nullptr);
+    ::Sleep(INFINITE);
+  }
   const HANDLE file = ::CreateFileW(path, access, share, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
   OVERLAPPED whole{};
@@ -350,6 +364,33 @@ TEST(SafeWriter, RemovesStraysOfCrashes) {
   Save(folder.File("new.txt"), "new");
   EXPECT_EQ(folder.Names(),
             (std::vector<std::string>{".tainor-12345678", ".tainor-notours", "new.txt"}));
+}
+
+// A save killed before its end leaves the former file as it was and nothing beside it, nor
+// a copy: its new file, and a write in place's copy, go with their handles.
+TEST(SafeWriter, AKilledSaveLeavesNothing) {
+  for (const bool hardLinked : {false, true}) {
+    TempFolder folder;
+    const std::string path = folder.File("файл.txt");
+    WriteFile(path, "former");
+    if (hardLinked) {
+      ASSERT_TRUE(::CreateHardLinkW(PathOf(folder.File("link.txt")).c_str(), PathOf(path).c_str(),
+                                    nullptr));
+    }
+    const std::vector<std::string> copiesBefore = Copies();
+    Holder saving(path, 0, 0, false);
+    ASSERT_TRUE(saving.held()) << hardLinked;
+    if (hardLinked) {
+      EXPECT_NE(Copies(), copiesBefore) << "the copy is made when the save opens";
+    }
+    saving.Kill();
+    EXPECT_EQ(ReadFile(path), "former");
+    const std::vector<std::string> names = hardLinked
+                                               ? std::vector<std::string>{"link.txt", "файл.txt"}
+                                               : std::vector<std::string>{"файл.txt"};
+    EXPECT_EQ(folder.Names(), names);
+    EXPECT_EQ(Copies(), copiesBefore) << hardLinked;
+  }
 }
 
 // ---- the change check
