@@ -591,6 +591,11 @@ SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path
                            OPEN_EXISTING, 0, nullptr);
     error = ::GetLastError();
   }
+  if (former == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      Fail(FileError::Step::Create, SystemText(EISDIR));
+  }
   if (former == INVALID_HANDLE_VALUE && error != ERROR_FILE_NOT_FOUND)
     Fail(FileError::Step::Create, ReasonOf(error));
   BY_HANDLE_FILE_INFORMATION info{};

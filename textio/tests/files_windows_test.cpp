@@ -10,6 +10,8 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -215,6 +217,11 @@ TEST(FileReader, NamesTheFileAndTheSystemsReason) {
             "Cannot open file \"" + path + "\". " + Utf8(fs::path(reason)));
   EXPECT_EQ(Outcome([&] { FileReader reader(std::string("bad \xff name")); }).substr(0, 16),
             "Cannot open file");
+  // A folder is neither read nor written over.
+  const std::string isFolder = ". " + std::string(std::strerror(EISDIR));
+  const std::string here = Utf8(fs::path(folder.File("")).parent_path());
+  EXPECT_EQ(Outcome([&] { Read(here); }), "Cannot open file \"" + here + "\"" + isFolder);
+  EXPECT_EQ(Outcome([&] { Save(here, "x"); }), "Cannot create file \"" + here + "\"" + isFolder);
 }
 
 // ---- other programs
