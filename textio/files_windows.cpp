@@ -409,6 +409,12 @@ std::size_t ReadConsole(HANDLE console, ConsoleInput& input, char* buffer, std::
 
 ConsoleInput g_consoleInput;
 
+void (*g_beforeInPlaceStep)() = nullptr;
+
+void BeforeInPlaceStep() {
+  if (g_beforeInPlaceStep != nullptr) g_beforeInPlaceStep();
+}
+
 }  // namespace
 
 // ---- errors
@@ -555,8 +561,14 @@ std::string FileReader::Peek(std::size_t n) {
 // ---- writing
 //
 // The members keep full paths in UTF-8: target_ the file written, temporary_ the new file
-// beside it, copy_ and staging_ the copy and the new text of a write in place; cache_ is
-// the copy's descriptor until Commit keeps it.
+// beside it. Writing in place, fd_ is the new text gathered in %LOCALAPPDATA%\TAINOR and
+// inPlaceWrite_ holds the former text's copy beside it.
+
+struct SafeWriter::InPlace {
+  std::string copy;  // the former text's copy, UTF-8
+  int copyFd = -1;   // open, and deleted with its handle, until Commit keeps the copy
+  ~InPlace() { CloseQuietly(copyFd); }
+};
 
 SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path)) {
   std::wstring wide;
@@ -687,6 +699,7 @@ void SafeWriter::OpenReplacement(const struct ::stat* former) {
 // touched. Where no copy can be kept, nothing safe is possible: refuse.
 void SafeWriter::OpenInPlace(const struct ::stat&, const std::string& why) {
   inPlace_ = true;
+  inPlaceWrite_ = std::make_unique<InPlace>();
   std::wstring folder;
   auto refuse = [&](DWORD error) {
     const std::string where = folder.empty() ? "" : " in " + Quoted(Utf8(folder));
@@ -724,9 +737,9 @@ void SafeWriter::OpenInPlace(const struct ::stat&, const std::string& why) {
   if (error == 0 && !::FlushFileBuffers(copy)) error = ::GetLastError();
   // Until Commit touches the file the copy is not needed: it stays open, deleted with its
   // handle, so that a kill before then leaves nothing in the folder.
-  cache_ = Descriptor(copy, 0);
-  copy_ = Utf8(copyPath);
-  if (error == 0 && cache_ < 0) error = ERROR_TOO_MANY_OPEN_FILES;
+  inPlaceWrite_->copyFd = Descriptor(copy, 0);
+  inPlaceWrite_->copy = Utf8(copyPath);
+  if (error == 0 && inPlaceWrite_->copyFd < 0) error = ERROR_TOO_MANY_OPEN_FILES;
   if (error != 0) refuse(error);
   std::wstring stagingPath;
   const HANDLE staging = CreateIn(folder, L"new-", stagingPath);
@@ -800,11 +813,12 @@ void SafeWriter::CommitReplacement() {
 }
 
 void SafeWriter::CommitInPlace() {
-  const std::string kept = copy_;
+  const std::string kept = inPlaceWrite_->copy;
   // From here on the copy may be all that is left of the former text: kept, by Ctrl+C too.
-  if (!Keep(HandleOf(cache_))) Fail(FileError::Step::Write, ReasonOf(::GetLastError()));
+  if (!Keep(HandleOf(inPlaceWrite_->copyFd)))
+    Fail(FileError::Step::Write, ReasonOf(::GetLastError()));
   ReleaseSlot(copySlot_);
-  CloseQuietly(cache_);
+  CloseQuietly(inPlaceWrite_->copyFd);
   const HANDLE former = HandleOf(former_);
   const HANDLE staging = HandleOf(fd_);
   // Room for the new text first: a full disk is found before the file is touched.
@@ -829,14 +843,17 @@ void SafeWriter::CommitInPlace() {
       Fail(FileError::Step::Write, ReasonOf(got == 0 ? ERROR_READ_FAULT : ::GetLastError()), kept);
     OVERLAPPED to = from;
     DWORD put = 0;
+    BeforeInPlaceStep();
     if (!::WriteFile(former, buffer.data(), got, &put, &to) || put != got)
       Fail(FileError::Step::Write, ReasonOf(put != got ? ERROR_DISK_FULL : ::GetLastError()), kept);
     at += got;
   }
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(written_);
+  BeforeInPlaceStep();
   if (!::SetFilePointerEx(former, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(former))
     Fail(FileError::Step::Write, ReasonOf(::GetLastError()), kept);
+  BeforeInPlaceStep();
   if (!::FlushFileBuffers(former)) Fail(FileError::Step::Write, ReasonOf(::GetLastError()), kept);
   CloseQuietly(former_);
 }
@@ -850,18 +867,20 @@ void SafeWriter::Abandon() noexcept {
   temporary_.clear();
   ReleaseSlot(slot_);
   ReleaseSlot(stagingSlot_);
-  staging_.clear();
-  const bool copyKept = cache_ < 0;  // else it goes with its handle
-  CloseQuietly(cache_);
-  if (!copy_.empty() && copyKept && Wide(copy_, wide)) ::DeleteFileW(wide.c_str());
-  copy_.clear();
+  if (inPlaceWrite_) {
+    const bool copyKept = inPlaceWrite_->copyFd < 0;  // else it goes with its handle
+    CloseQuietly(inPlaceWrite_->copyFd);
+    if (copyKept && !inPlaceWrite_->copy.empty() && Wide(inPlaceWrite_->copy, wide))
+      ::DeleteFileW(wide.c_str());
+    inPlaceWrite_.reset();
+  }
   ReleaseSlot(copySlot_);
   CloseQuietly(former_);
   done_ = true;
 }
 
 void SafeWriter::Fail(FileError::Step step, const std::string& reason, std::string keptCopy) {
-  if (!keptCopy.empty()) copy_.clear();  // the former text lives there now: keep it
+  if (!keptCopy.empty()) inPlaceWrite_.reset();  // the former text lives there now: keep it
   Abandon();
   throw FileError(step, path_, reason, std::move(keptCopy));
 }
@@ -877,6 +896,12 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name) {
                     error == ERROR_NO_DATA ? WindowsText(ERROR_BROKEN_PIPE) : ReasonOf(error));
   }
 }
+
+// No journal here yet: a write in place that a kill interrupts keeps its copy, named in no
+// message, and nothing is finished at the next run.
+std::vector<Recovery> RecoverInterruptedWrites() { return {}; }
+
+void SetBeforeInPlaceStep(void (*hook)()) { g_beforeInPlaceStep = hook; }
 
 void RemoveNewFilesOnSignals() { ::SetConsoleCtrlHandler(RemoveNewFilesAndEnd, TRUE); }
 
