@@ -399,6 +399,18 @@ std::string Absolute(const std::string& path) {
                                                        : path;
 }
 
+// The file's path with every link followed, as the kernel names the folder it opened, for
+// the journal of a write in place: its next run takes no link on the way. Where the kernel
+// cannot name it, the path as given.
+std::string JournalPath(int folder, const std::string& name, const std::string& given) {
+  std::vector<char> text(PATH_MAX + 1);
+  const std::string self = "/proc/self/fd/" + std::to_string(folder);
+  const ssize_t length = ::readlink(self.c_str(), text.data(), text.size() - 1);
+  const std::string path(text.data(), static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+  if (!path.starts_with('/') || path.ends_with(" (deleted)")) return Absolute(given);
+  return (path == "/" ? "" : path) + "/" + name;
+}
+
 }  // namespace
 
 std::string SystemText(int error) { return std::strerror(error); }
@@ -688,7 +700,7 @@ void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) 
     (name.ends_with(".former") ? copySlot_ : stagingSlot_) = TakeSlot(cache.fd(), name);
   };
   if (!inPlaceWrite_->write.Begin(cache, source, file, static_cast<std::uint64_t>(former.st_size),
-                                  Absolute(target_), made))
+                                  JournalPath(folder_, name_, target_), made))
     refuse(errno);
 }
 

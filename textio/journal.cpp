@@ -166,6 +166,7 @@ std::optional<Recovery> RecoverOne(Folder& cache, const std::string& id,
   File target = only ? Reopen(open) : OpenPath(entry->path);
   Identity now;
   std::uint64_t size = 0;
+  if (!target.isOpen() && errno == ELOOP) return keep(std::string(kReplaced));
   if (!target.isOpen() || !target.Status(now, size)) return keep(SystemText(errno));
   // Device numbers may change between starts (a stick plugged in anew); the inode on the
   // same device names another file.

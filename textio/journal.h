@@ -89,7 +89,8 @@ class File {
 
 // The same file open anew for reading and writing (not through its name).
 File Reopen(int fd);
-// The file a path names, links followed, open for reading and writing.
+// The regular file a path names, open for reading and writing; ELOOP where a name on the
+// way is a symbolic link (the path has them followed already).
 File OpenPath(const std::string& path);
 
 // The cache folder, open.

@@ -81,7 +81,26 @@ File Reopen(int fd) {
 }
 
 File OpenPath(const std::string& path) {
-  File file(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  // One name at a time from the root, none of them a link: the journal's path has its links
+  // followed already, so a link met now was put there since, and where it leads is none of
+  // this write's business (another file, perhaps another user's, perhaps on another device).
+  File folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  std::size_t start = 1;
+  for (std::size_t slash; folder.isOpen() && (slash = path.find('/', start)) != path.npos;
+       start = slash + 1) {
+    const std::string name = path.substr(start, slash - start);
+    if (name.empty()) continue;
+    File next(::openat(folder.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (!next.isOpen() && errno == ENOTDIR &&
+        ::fstatat(folder.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode))
+      errno = ELOOP;
+    folder = std::move(next);
+  }
+  if (!folder.isOpen()) return File();
+  File file(::openat(folder.fd(), path.substr(start).c_str(),
+                     O_RDWR | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
   struct stat status {};
   if (file.isOpen() && (::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode))) {
     file.Close();

@@ -1049,5 +1049,46 @@ TEST(SafeWriter, AnInterruptedWriteOfAFileChangedSinceIsLeftAsItIs) {
   ::unsetenv("XDG_CACHE_HOME");
 }
 
+// Killed amid the pieces of a write in place over another user's file, whose name that user
+// then makes a link to a file of root's on another device with the same inode number and
+// the former text: the window at start writes nothing through the link and keeps the
+// journal, which the next opening of the file's other name finishes.
+TEST(SafeWriter, AnInterruptedWriteTakesNoLinkPutOnItsPath) {
+  LoopMount mine, other;  // fresh file systems: their first files have the same inode number
+  if (!mine.skip().empty()) GTEST_SKIP() << mine.skip();
+  const std::string target = mine.path() + "/text.txt", victim = other.path() + "/root.txt";
+  const std::string former(150000, 'f'), fresh(330000, 'n');
+  WriteFile(target, former);
+  WriteFile(victim, former);
+  if (Status(target).st_ino != Status(victim).st_ino)
+    GTEST_SKIP() << "the two file systems gave their first files different inode numbers";
+  ASSERT_EQ(::link(target.c_str(), (mine.path() + "/second.txt").c_str()), 0);
+  ASSERT_EQ(::chown(mine.path().c_str(), 2001, 2001), 0);
+  ASSERT_EQ(::chown(target.c_str(), 2001, 2001), 0);
+  TempFolder cache;
+  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  ASSERT_TRUE(SaveKilledAt(target, fresh, 10));  // past the journal, amid the pieces
+  EXPECT_EQ(AsUser({"other", 2001, 2001},
+                   [&] {
+                     return ::unlink(target.c_str()) == 0 &&
+                                    ::symlink(victim.c_str(), target.c_str()) == 0
+                                ? "ok"
+                                : "<not replaced>";
+                   }),
+            "ok");
+  const std::vector<Recovery> kept = RecoverInterruptedWrites();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].outcome, Recovery::Outcome::Kept);
+  EXPECT_EQ(kept[0].reason, kReplaced);
+  EXPECT_TRUE(ReadFile(victim) == former);
+  const std::vector<Recovery> done = FileReader(mine.path() + "/second.txt").recovered();
+  ::unsetenv("XDG_CACHE_HOME");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].outcome, Recovery::Outcome::New);
+  EXPECT_TRUE(ReadFile(mine.path() + "/second.txt") == fresh);
+  EXPECT_TRUE(ReadFile(victim) == former);
+  EXPECT_EQ(cache.Names("tainor"), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace tainor::textio

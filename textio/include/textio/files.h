@@ -67,7 +67,8 @@ struct Recovery {
   };
   Outcome outcome = Outcome::New;
   std::string path;           // the file, absolute, as the interrupted write named it
-  std::string reason;         // Kept: why (the system's text, or kInUse)
+  std::string reason;         // Kept: why (the system's text, kInUse, or kReplaced: a link
+                              // stands on the path now)
   std::string former, fresh;  // Kept: where the former and the new text are
 };
 
