@@ -386,7 +386,7 @@ bool RoomFor(int fd, std::uint64_t size) {
 // status anew after one. The locks of a file this process reads are its own.
 std::vector<Recovery> FinishInterruptedWrite(int fd, struct stat& status) {
   const journal::Identity file{static_cast<std::uint64_t>(status.st_dev),
-                               static_cast<std::uint64_t>(status.st_ino)};
+                               static_cast<std::uint64_t>(status.st_ino), journal::BirthOf(fd)};
   std::vector<Recovery> done = journal::Recover(file, fd, !ReadHere(status));
   if (!done.empty()) ::fstat(fd, &status);
   return done;
@@ -694,7 +694,8 @@ void SafeWriter::OpenInPlace(const struct stat& former, const std::string& why) 
   RemoveStrays(cache.fd(), IsGatheredTextName);
   journal::RemoveStrayGroups(cache);
   const journal::Identity file{static_cast<std::uint64_t>(former.st_dev),
-                               static_cast<std::uint64_t>(former.st_ino)};
+                               static_cast<std::uint64_t>(former.st_ino),
+                               journal::BirthOf(source.fd())};
   // Until the file is touched, a signal takes both copies with it.
   auto made = [&](const std::string& name) {
     (name.ends_with(".former") ? copySlot_ : stagingSlot_) = TakeSlot(cache.fd(), name);

@@ -153,7 +153,7 @@ std::optional<Recovery> RecoverOne(Folder& cache, const std::string& id,
   std::string text;
   if (!journal.isOpen() || !ReadWhole(journal, text)) return std::nullopt;
   const std::optional<Entry> entry = Parse(text);
-  if (!entry || (only && entry->file != *only)) return std::nullopt;
+  if (!entry || (only && !entry->file.Same(*only))) return std::nullopt;
   Recovery done;
   done.path = entry->path;
   auto keep = [&](std::string reason) {
@@ -170,7 +170,8 @@ std::optional<Recovery> RecoverOne(Folder& cache, const std::string& id,
   if (!target.isOpen() || !target.Status(now, size)) return keep(SystemText(errno));
   // Device numbers may change between starts (a stick plugged in anew); the inode on the
   // same device names another file.
-  if (now.inode != entry->file.inode) {
+  if (now.inode != entry->file.inode ||
+      (now.birth != 0 && entry->file.birth != 0 && now.birth != entry->file.birth)) {
     if (now.device != entry->file.device) return keep(SystemText(ENOENT));
     done.outcome = Recovery::Outcome::Changed;
     RemoveGroup(cache, id);
@@ -205,8 +206,9 @@ std::optional<Recovery> RecoverOne(Folder& cache, const std::string& id,
 std::string Format(const Entry& entry) {
   return std::string(kHeading) + "\nwants " + (entry.wantsNew ? "new" : "former") + "\ndevice " +
          std::to_string(entry.file.device) + "\ninode " + std::to_string(entry.file.inode) +
-         "\nformer " + std::to_string(entry.formerSize) + "\nnew " + std::to_string(entry.newSize) +
-         "\npath " + entry.path;
+         (entry.file.birth != 0 ? "\nborn " + std::to_string(entry.file.birth) : "") + "\nformer " +
+         std::to_string(entry.formerSize) + "\nnew " + std::to_string(entry.newSize) + "\npath " +
+         entry.path;
 }
 
 std::optional<Entry> Parse(std::string_view text) {
@@ -224,6 +226,7 @@ std::optional<Entry> Parse(std::string_view text) {
   }
   if (!NumberLine(text, "device ", entry.file.device) ||
       !NumberLine(text, "inode ", entry.file.inode) ||
+      (text.starts_with("born ") && !NumberLine(text, "born ", entry.file.birth)) ||
       !NumberLine(text, "former ", entry.formerSize) || !NumberLine(text, "new ", entry.newSize) ||
       !text.starts_with("path /"))
     return std::nullopt;

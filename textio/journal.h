@@ -11,6 +11,7 @@
 //   wants new             (or "wants former": the text the file must end with)
 //   device <st_dev, decimal>
 //   inode <st_ino, decimal>
+//   born <the file's birth time, nanoseconds, decimal>  (where the file system keeps one)
 //   former <bytes>
 //   new <bytes>
 //   path <the file's absolute path, links followed, up to the end of the journal>
@@ -23,7 +24,8 @@
 // start for every journal, does what the journal wants: a file that holds the wanted text
 // is left so; a file each of whose bytes is the former or the new text's byte at its place
 // (or a zero past the former end) gets the wanted text, flushed; a file that is neither, or
-// another file at the path on the same device, was changed since and is left as it is.
+// another file at the path on the same device (another inode, or the same inode born at
+// another time), was changed since and is left as it is.
 // Then the journal goes, and its copies. A file that cannot be reached or written keeps its
 // journal for a later run. A group without a journal never touched its file: removed.
 //
@@ -42,10 +44,20 @@
 
 namespace tainor::textio::journal {
 
+// A file: its device and inode, and its birth time (nanoseconds, 0 where the file system
+// keeps none), which tells a file from a later one given the same inode number once it was
+// removed.
 struct Identity {
-  std::uint64_t device = 0, inode = 0;
-  bool operator==(const Identity&) const = default;
+  std::uint64_t device = 0, inode = 0, birth = 0;
+  // The same device and inode, and no other birth time.
+  bool Same(const Identity& other) const {
+    return device == other.device && inode == other.inode &&
+           (birth == 0 || other.birth == 0 || birth == other.birth);
+  }
 };
+
+// The birth time of the open file, 0 where it is not known.
+std::uint64_t BirthOf(int fd);
 
 struct Entry {
   bool wantsNew = true;

@@ -62,7 +62,8 @@ bool File::Flush() { return ::fsync(fd_) == 0 || errno == EINVAL || errno == ERO
 bool File::Status(Identity& identity, std::uint64_t& size) {
   struct stat status {};
   if (::fstat(fd_, &status) != 0) return false;
-  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+              BirthOf(fd_)};
   size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
   return true;
 }
@@ -73,6 +74,15 @@ bool File::LockAlone() {
     return errno != EWOULDBLOCK;  // a file system without locks has no other holder
   }
   return true;
+}
+
+std::uint64_t BirthOf(int fd) {
+  struct statx status {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &status) != 0 ||
+      (status.stx_mask & STATX_BTIME) == 0)
+    return 0;
+  return static_cast<std::uint64_t>(status.stx_btime.tv_sec) * 1000000000u +
+         status.stx_btime.tv_nsec;
 }
 
 File Reopen(int fd) {

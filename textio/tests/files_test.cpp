@@ -1090,5 +1090,33 @@ TEST(SafeWriter, AnInterruptedWriteTakesNoLinkPutOnItsPath) {
   EXPECT_EQ(cache.Names("tainor"), std::vector<std::string>{});
 }
 
+// Killed amid the pieces, then both names of the file removed and a new file made, which the
+// file system gives the freed inode number: opening it finishes nothing there, whether it
+// is empty or holds the former text again (a copy put back).
+TEST(SafeWriter, AnInterruptedWriteIsNotFinishedInANewFileOfTheSameInode) {
+  const std::string former(150000, 'f'), fresh(330000, 'n');
+  for (const std::string& made : {std::string(), former}) {
+    SCOPED_TRACE(made.empty() ? "empty" : "the former text");
+    LoopMount disk;  // ext4 gives a freed inode number to the next file
+    if (!disk.skip().empty()) GTEST_SKIP() << disk.skip();
+    TempFolder cache;
+    ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    const std::string target = disk.path() + "/text.txt", second = disk.path() + "/second.txt";
+    WriteFile(target, former);
+    ASSERT_EQ(::link(target.c_str(), second.c_str()), 0);
+    const ino_t inode = Status(target).st_ino;
+    ASSERT_TRUE(SaveKilledAt(target, fresh, 10));  // past the journal, amid the pieces
+    fs::remove(target);
+    fs::remove(second);
+    const std::string other = disk.path() + "/other.txt";
+    WriteFile(other, made);
+    if (Status(other).st_ino != inode) GTEST_SKIP() << "the file system gave another inode";
+    const std::vector<Recovery> done = FileReader(other).recovered();
+    ::unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(done.size(), 0u);
+    EXPECT_TRUE(ReadFile(other) == made) << ReadFile(other).size() << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace tainor::textio
