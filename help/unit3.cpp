@@ -1,6 +1,9 @@
 #include "unit3.h"
 
+#include <QImageReader>
+#include <QPixmap>
 #include <QShortcut>
+#include <QWindow>
 
 #include "helptexts.h"
 #include "platform/accessibility.h"
@@ -43,6 +46,38 @@ TForm3::TForm3(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::TF
 }
 
 TForm3::~TForm3() = default;
+
+void TForm3::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (QWindow* window = windowHandle()) {
+    connect(window, &QWindow::screenChanged, this, &TForm3::FitPicturesToScreen,
+            Qt::UniqueConnection);
+  }
+  FitPicturesToScreen();
+}
+
+// At a scale of 1 the pictures as they are; above it, the pictures made at twice the size,
+// reduced smoothly to the screen's pixels (at 1.25 and 1.5) rather than enlarged ones, which
+// blur.
+void TForm3::FitPicturesToScreen() {
+  const qreal ratio = devicePixelRatioF();
+  if (ratio == picturesRatio_) return;
+  picturesRatio_ = ratio;
+  for (int n = 0; n < images_.size(); ++n) {
+    const QString name = QStringLiteral(":/help/pictures/image%1").arg(n + 1);
+    if (ratio <= 1) {
+      images_[n]->setPixmap(QPixmap(name + QStringLiteral(".png")));
+      continue;
+    }
+    const QSize size = QImageReader(name + QStringLiteral(".png")).size();
+    QImage picture(name + QStringLiteral("@2x.png"));
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    if (picture.size() != pixels)
+      picture = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    picture.setDevicePixelRatio(ratio);
+    images_[n]->setPixmap(QPixmap::fromImage(picture));
+  }
+}
 
 void TForm3::ShowIntro() {
   ui_->Memo1->show();

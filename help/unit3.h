@@ -36,13 +36,19 @@ class TForm3 : public QMainWindow {
   void N10Click();
   void N11Click();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  // Each picture box shows its picture in the screen's own pixels.
+  void FitPicturesToScreen();
   // Shows the picture, then the text, then hides the other boxes.
   void ShowTopic(QLabel* image, QPlainTextEdit* memo);
 
   std::unique_ptr<Ui::TForm3> ui_;
   QList<QPlainTextEdit*> memos_;  // Memo1 to Memo13
   QList<QLabel*> images_;         // Image1 to Image12
+  qreal picturesRatio_ = 1;       // the device pixel ratio the pictures are made for
 };
 
 extern TForm3* Form3;

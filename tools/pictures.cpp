@@ -1,8 +1,10 @@
 // Renders the twelve help pictures and the application icon: screenshots of the program's
 // own main window and file dialogs, listings of its source, the shift diagram and the
 // start-up screen of the development tool, each reduced smoothly to the size its picture
-// box expects, all reproducible pixel for pixel. Usage: tainor_pictures <help folder>
-// writes pictures/imageN.png and icons/tainor-<size>.png there; tainor_pictures --check
+// box expects, and each again at twice that size for screens at a scale above 1 (drawn at
+// twice the resolution, not enlarged), all reproducible pixel for pixel. Usage:
+// tainor_pictures <help folder> writes pictures/imageN.png, pictures/imageN@2x.png and
+// icons/tainor-<size>.png there; tainor_pictures --check
 // <help folder> makes them in a scratch folder and compares them with the folder's.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,6 +49,7 @@ namespace {
 
 QDir g_out;
 bool g_ok = true;
+int g_scale = 1;       // 1 for imageN.png, 2 for imageN@2x.png
 bool g_quiet = false;  // when checking: only the verdict
 
 void Settle(int ms = 50) {
@@ -54,7 +57,12 @@ void Settle(int ms = 50) {
   QApplication::processEvents();
 }
 
-void Save(const QImage& image, const QString& relative, QSize expected) {
+// A help picture of the current scale: its name and size follow g_scale.
+void Save(const QImage& image, QString relative, QSize expected) {
+  if (g_scale != 1 && relative.startsWith(QLatin1String("pictures/"))) {
+    relative.replace(QLatin1String(".png"), QStringLiteral("@%1x.png").arg(g_scale));
+    expected *= g_scale;
+  }
   if (image.size() != expected) {
     std::fprintf(stderr, "%s: %dx%d instead of %dx%d\n", qPrintable(relative), image.width(),
                  image.height(), expected.width(), expected.height());
@@ -70,11 +78,29 @@ void Save(const QImage& image, const QString& relative, QSize expected) {
   if (!g_quiet) std::printf("%s\n", qPrintable(path));
 }
 
-// Opaque 8-bit RGB, reduced with area averaging.
+// Opaque 8-bit RGB, reduced with area averaging to the size at the current scale.
 QImage Reduce(const QImage& image, QSize size) {
-  return image.convertToFormat(QImage::Format_RGB32)
-      .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-      .convertToFormat(QImage::Format_RGB888);
+  QImage reduced = image.convertToFormat(QImage::Format_RGB32)
+                       .scaled(size * g_scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_RGB888);
+  reduced.setDevicePixelRatio(1);
+  return reduced;
+}
+
+// A blank picture of the given size in design pixels, at the current scale.
+QImage Canvas(QSize size, QImage::Format format) {
+  QImage canvas(size * g_scale, format);
+  canvas.setDevicePixelRatio(g_scale);
+  return canvas;
+}
+
+// A widget as it shows, at the current scale.
+QImage Shot(QWidget* widget) {
+  if (g_scale == 1) return widget->grab().toImage();
+  QImage shot = Canvas(widget->size(), QImage::Format_RGB32);
+  shot.fill(widget->palette().color(QPalette::Window));
+  widget->render(&shot);
+  return shot;
 }
 
 QFont Font(const QString& family, int pixels, bool bold = false) {
@@ -88,13 +114,15 @@ QFont Font(const QString& family, int pixels, bool bold = false) {
 QImage Framed(const QImage& client, const QString& caption, bool closeAndMinimize) {
   constexpr int border = 3;
   constexpr int title = 22;
-  QImage framed(client.width() + 2 * border, client.height() + title + 2 * border,
-                QImage::Format_RGB32);
+  const QSize size = client.deviceIndependentSize().toSize();
+  QImage framed = Canvas(QSize(size.width() + 2 * border, size.height() + title + 2 * border),
+                         QImage::Format_RGB32);
+  const QRect all(QPoint(0, 0), framed.deviceIndependentSize().toSize());
   QPainter p(&framed);
-  p.fillRect(framed.rect(), QColor(0xd6, 0xd9, 0xdf));
+  p.fillRect(all, QColor(0xd6, 0xd9, 0xdf));
   p.setPen(QColor(0x6b, 0x72, 0x80));
-  p.drawRect(framed.rect().adjusted(0, 0, -1, -1));
-  const QRect bar(border, border, client.width(), title);
+  p.drawRect(all.adjusted(0, 0, -1, -1));
+  const QRect bar(border, border, size.width(), title);
   QLinearGradient gradient(bar.topLeft(), bar.topRight());
   gradient.setColorAt(0, QColor(0x2b, 0x4c, 0x7e));
   gradient.setColorAt(1, QColor(0x56, 0x7e, 0xb5));
@@ -104,7 +132,7 @@ QImage Framed(const QImage& client, const QString& caption, bool closeAndMinimiz
   const QIcon icon = QApplication::windowIcon();
   int textLeft = bar.left() + 6;
   if (closeAndMinimize && !icon.isNull()) {
-    p.drawPixmap(QRect(bar.left() + 3, bar.top() + 3, 16, 16), icon.pixmap(16, 16));
+    p.drawPixmap(QRect(bar.left() + 3, bar.top() + 3, 16, 16), icon.pixmap(QSize(16, 16), g_scale));
     textLeft = bar.left() + 24;
   }
   p.setPen(Qt::white);
@@ -131,11 +159,11 @@ QImage Framed(const QImage& client, const QString& caption, bool closeAndMinimiz
 
 // The window with its popups (an open menu, a dropped-down list) painted where they stand.
 QImage GrabWithPopups(QWidget* window, const QList<QWidget*>& popups) {
-  QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QImage image = Shot(window).convertToFormat(QImage::Format_RGB32);
   QPainter p(&image);
   const QPoint origin = window->mapToGlobal(QPoint(0, 0));
   for (QWidget* popup : popups) {
-    p.drawImage(popup->mapToGlobal(QPoint(0, 0)) - origin, popup->grab().toImage());
+    p.drawImage(popup->mapToGlobal(QPoint(0, 0)) - origin, Shot(popup));
   }
   return image;
 }
@@ -314,8 +342,7 @@ void DialogPicture(tainor::FileDialog& dialog, const DialogFolder& folder, const
       lookIn->setItemText(lookIn->currentIndex(), kShownFolderPath);
     }
     Settle(100);
-    Save(Reduce(Framed(shown->grab().toImage(), shown->windowTitle(), true), {198, 149}), relative,
-         {198, 149});
+    Save(Reduce(Framed(Shot(shown), shown->windowTitle(), true), {198, 149}), relative, {198, 149});
     shown->reject();
   });
   dialog.Execute();
@@ -387,21 +414,22 @@ QImage ListingPicture(const QStringList& lines, int firstNumber, QSize size, con
   const qreal scale = lineHeight / kLinePitch;
   constexpr qreal margin = 6;
   const qreal gutter = metrics.horizontalAdvance(QStringLiteral("000")) + 10;
-  QImage canvas(qCeil(size.width() * scale), qCeil(size.height() * scale), QImage::Format_RGB32);
+  const QSize canvasSize(qCeil(size.width() * scale), qCeil(size.height() * scale));
+  QImage canvas = Canvas(canvasSize, QImage::Format_RGB32);
   canvas.fill(Qt::white);
   const qreal textLeft = gutter + margin;
-  const qreal room = canvas.width() - textLeft - margin;
-  if (margin + lines.size() * lineHeight > canvas.height()) {
+  const qreal room = canvasSize.width() - textLeft - margin;
+  if (margin + lines.size() * lineHeight > canvasSize.height()) {
     std::fprintf(stderr, "%s: %lld lines, room for %d\n", qPrintable(name),
                  static_cast<long long>(lines.size()),
-                 int((canvas.height() - margin) / lineHeight));
+                 int((canvasSize.height() - margin) / lineHeight));
     g_ok = false;
   }
   QPainter p(&canvas);
   p.setRenderHint(QPainter::TextAntialiasing);
-  p.fillRect(QRectF(0, 0, gutter, canvas.height()), QColor(0xf0, 0xf0, 0xf0));
+  p.fillRect(QRectF(0, 0, gutter, canvasSize.height()), QColor(0xf0, 0xf0, 0xf0));
   p.setPen(QColor(0xc8, 0xc8, 0xc8));
-  p.drawLine(QPointF(gutter, 0), QPointF(gutter, canvas.height()));
+  p.drawLine(QPointF(gutter, 0), QPointF(gutter, canvasSize.height()));
   static const QRegularExpression leftOut(QStringLiteral("^(\\s*)\\.\\.\\. (\\d+)$"));
   int number = firstNumber;
   for (int i = 0; i < lines.size(); ++i) {
@@ -449,7 +477,7 @@ void ListingPictures() {
 // Upper row X..F, lower row A..I: each column pairs a letter with the one three places on.
 QImage ShiftDiagram() {
   const QSize size(199, 84);
-  QImage image(size, QImage::Format_ARGB32);
+  QImage image = Canvas(size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
@@ -496,6 +524,7 @@ QImage ShiftDiagram() {
 
 QImage DevelopmentToolSplash() {
   const QSize size(198, 125);
+  // Drawn at three times the size, at either scale.
   QImage canvas(size * 3, QImage::Format_RGB32);
   QPainter p(&canvas);
   p.setRenderHint(QPainter::Antialiasing);
@@ -574,7 +603,10 @@ QImage Icon(int size) {
 // Every file the tool makes, relative to the help folder.
 QStringList MadeFiles() {
   QStringList files;
-  for (int n = 1; n <= 12; ++n) files << QStringLiteral("pictures/image%1.png").arg(n);
+  for (int n = 1; n <= 12; ++n) {
+    files << QStringLiteral("pictures/image%1.png").arg(n)
+          << QStringLiteral("pictures/image%1@2x.png").arg(n);
+  }
   for (const int size : tainor::kIconSizes) {
     files << QStringLiteral("icons/tainor-%1.png").arg(size);
   }
@@ -656,11 +688,14 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(icon);
   tainor::CreateForms();
 
-  MainWindowPictures();
-  DialogPictures();
-  Save(DevelopmentToolSplash(), QStringLiteral("pictures/image7.png"), {198, 125});
-  ListingPictures();
-  Save(ShiftDiagram(), QStringLiteral("pictures/image11.png"), {199, 84});
+  for (const int scale : {1, 2}) {
+    g_scale = scale;
+    MainWindowPictures();
+    DialogPictures();
+    Save(DevelopmentToolSplash(), QStringLiteral("pictures/image7.png"), {198, 125});
+    ListingPictures();
+    Save(ShiftDiagram(), QStringLiteral("pictures/image11.png"), {199, 84});
+  }
 
   tainor::DestroyForms();
   if (!g_ok) return 1;

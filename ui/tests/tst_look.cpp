@@ -2,6 +2,7 @@
 // of the real widgets: text boxes keep a whole frame at every scale (run at 1, 1.25, 1.5 and
 // 2 through QT_SCALE_FACTOR) and show the keyboard's focus in it; red texts keep the designed
 // red on a light window and stand 4.5:1 against a dark one.
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
@@ -112,6 +113,7 @@ class LookTest : public QObject {
   void focusShowsInTheFrame();
   void redTextReads_data();
   void redTextReads();
+  void helpPicturesInTheScreensPixels();
 
  private:
   QPalette palette_;
@@ -206,6 +208,30 @@ void LookTest::redTextReads() {
                             .arg(tainor::ContrastRatio(drawn, window), 0, 'f', 2)));
   }
   QApplication::setPalette(palette_);
+}
+
+// A help picture shows in the screen's own pixels: at 1 the picture itself, above 1 the
+// one made at twice the size (itself at 2), never the small one enlarged.
+void LookTest::helpPicturesInTheScreensPixels() {
+  tainor::CreateForms();
+  Form1->N5Click();
+  QVERIFY(QTest::qWaitForWindowExposed(Form3));
+  Form3->findChild<QAction*>(QStringLiteral("TAINOR1"))->trigger();
+  auto* box = Form3->findChild<QLabel*>(QStringLiteral("Image1"));
+  QVERIFY(box->isVisible());
+  const qreal ratio = Form3->devicePixelRatioF();
+  const QPixmap shown = box->pixmap();
+  const QImage small(QStringLiteral(":/help/pictures/image1.png"));
+  const QImage large(QStringLiteral(":/help/pictures/image1@2x.png"));
+  QCOMPARE(large.size(), small.size() * 2);
+  QCOMPARE(shown.devicePixelRatio(), ratio);
+  QCOMPARE(shown.size(), (QSizeF(small.size()) * ratio).toSize());
+  const QImage pixels = shown.toImage().convertToFormat(QImage::Format_RGB32);
+  if (ratio == 1) QCOMPARE(pixels, small.convertToFormat(QImage::Format_RGB32));
+  if (ratio == 2) QCOMPARE(pixels, large.convertToFormat(QImage::Format_RGB32));
+  // What the screen gets is the pixmap as it is, not scaled again.
+  const QImage drawn = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QCOMPARE(drawn.copy(QRect(QPoint(0, 0), pixels.size())), pixels);
 }
 
 GUITEST_MAIN(LookTest)
