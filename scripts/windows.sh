@@ -149,7 +149,7 @@ build_tree() {
   mkdir -p "$source_dir/build"
   cmake --preset windows -DTAINOR_WINDOWS_QT="$qt_prefix" >"$source_dir/build/windows-configure.log" 2>&1 ||
     { cat "$source_dir/build/windows-configure.log"; exit 1; }
-  grep -E '^-- (Windows|Linux only)' "$source_dir/build/windows-configure.log" || true
+  grep -E '^-- (Windows|Linux only)|not built for Windows' "$source_dir/build/windows-configure.log" || true
   echo "== build (preset windows)"
   nice cmake --build --preset windows -j "$jobs"
 }
