@@ -9,7 +9,7 @@ SelectionMimeData::SelectionMimeData(const TextDocument& document, qsizetype fro
 
 void SelectionMimeData::keep() {
   if (taken_) return;
-  text_ = TextDocument::WithLf(document_->text().mid(from_, to_ - from_));
+  whole_ = document_->text();
   taken_ = true;
 }
 
@@ -24,6 +24,10 @@ bool SelectionMimeData::hasFormat(const QString& mimeType) const {
 QVariant SelectionMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
   if (!hasFormat(mimeType)) return QVariant();
   const_cast<SelectionMimeData*>(this)->keep();
+  if (!made_) {
+    text_ = TextDocument::WithLf(whole_.mid(from_, to_ - from_));
+    made_ = true;
+  }
   if (type.id() == QMetaType::QByteArray || mimeType.contains(u"charset")) {
     return Utf8ForOthers(text_);
   }

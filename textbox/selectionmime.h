@@ -14,7 +14,9 @@ class SelectionMimeData : public QMimeData {
 
  public:
   SelectionMimeData(const TextDocument& document, qsizetype from, qsizetype to);
-  // Takes the text now, if it was not taken yet.
+  // Takes the text now, if it was not taken yet: the document's text is shared, not copied,
+  // so that keeping costs nothing however long the selection (the box's next edit makes its
+  // own copy); the piece is cut out and converted when another program asks.
   void keep();
 
   QStringList formats() const override;
@@ -27,8 +29,10 @@ class SelectionMimeData : public QMimeData {
   const TextDocument* document_;
   qsizetype from_;
   qsizetype to_;
+  QString whole_;  // the document's text when it was kept
   mutable QString text_;
   mutable bool taken_ = false;
+  mutable bool made_ = false;
 };
 
 }  // namespace tainor

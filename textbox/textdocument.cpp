@@ -100,34 +100,56 @@ bool TextDocument::IsWordSeparator(QChar c) {
   }
 }
 
+// Both count first and then write into a text of the right size, at memory speed (tens of
+// megabytes are pasted and copied); a text that needs no change is shared, not copied.
 QString TextDocument::WithCrLf(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-      out += QStringLiteral("\r\n");
+  const char16_t* const in = QStringView(text).utf16();
+  const qsizetype size = text.size();
+  qsizetype lone = 0;  // lone CR and LF, each of which grows by one
+  for (qsizetype i = 0; i < size; ++i) {
+    if (in[i] > u'\r') continue;
+    if (in[i] == u'\n' && (i == 0 || in[i - 1] != u'\r')) ++lone;
+    if (in[i] == u'\r' && (i + 1 == size || in[i + 1] != u'\n')) ++lone;
+  }
+  if (lone == 0) return text;
+  QString out(size + lone, Qt::Uninitialized);
+  char16_t* o = reinterpret_cast<char16_t*>(out.data());
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t c = in[i];
+    if (c > u'\r' || (c != u'\r' && c != u'\n')) {
+      *o++ = c;
+    } else if (c == u'\r' && i + 1 < size && in[i + 1] == u'\n') {
+      *o++ = u'\r';
+      *o++ = u'\n';
       ++i;
-    } else if (c == u'\r' || c == u'\n') {
-      out += QStringLiteral("\r\n");
     } else {
-      out += c;
+      *o++ = u'\r';
+      *o++ = u'\n';
     }
   }
   return out;
 }
 
 QString TextDocument::WithLf(const QString& text) {
-  if (!text.contains(u'\r')) return text;
-  QString out;
-  out.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r') {
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      out += u'\n';
-    } else {
-      out += text[i];
+  const char16_t* const in = QStringView(text).utf16();
+  const qsizetype size = text.size();
+  qsizetype crs = 0;
+  qsizetype pairs = 0;  // CR LF, which shrinks by one
+  for (qsizetype i = 0; i < size; ++i) {
+    if (in[i] != u'\r') continue;
+    ++crs;
+    if (i + 1 < size && in[i + 1] == u'\n') ++pairs;
+  }
+  if (crs == 0) return text;
+  QString out(size - pairs, Qt::Uninitialized);
+  char16_t* o = reinterpret_cast<char16_t*>(out.data());
+  for (qsizetype i = 0; i < size; ++i) {
+    if (in[i] != u'\r') {
+      *o++ = in[i];
+      continue;
     }
+    if (i + 1 < size && in[i + 1] == u'\n') ++i;
+    *o++ = u'\n';
   }
   return out;
 }
@@ -142,7 +164,12 @@ void TextDocument::removeObserver(int id) {
 }
 
 void TextDocument::splice(qsizetype position, qsizetype length, const QString& with) {
-  text_.replace(position, length, with);
+  // The whole text replaced (a paste over all of it) shares the new one instead of copying.
+  if (position == 0 && length == text_.size()) {
+    text_ = with;
+  } else {
+    text_.replace(position, length, with);
+  }
   ++revision_;
   const Splice done{position, length, with.size()};
   for (const auto& observer : observers_) observer.second(done);
