@@ -12,6 +12,8 @@
 #include <memory>
 #include <thread>
 
+#include "textbox/textbox.h"
+
 namespace tainor {
 
 namespace {
@@ -165,6 +167,11 @@ void RunLongStep(QWidget* window, const QString& what,
   --runningSteps;
   worker.join();
   if (outcome.error) std::rethrow_exception(outcome.error);
+}
+
+void PasteAsLongSteps(TextBox* box, const QString& what) {
+  box->setPasteWait(
+      [box, what](const std::function<void()>& work) { RunLongStep(box->window(), what, work); });
 }
 
 }  // namespace tainor

@@ -14,7 +14,7 @@ set -euo pipefail
 run_packages=(
   cmake g++ make file
   libicu-dev gettext
-  qt6-base-dev qt6-qpa-plugins
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev
   xvfb xauth
   fonts-liberation fonts-wine
   qt6-translations-l10n

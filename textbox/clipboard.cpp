@@ -83,6 +83,8 @@ class TextMimeData : public QMimeData {
   // The future of std::async waits for its thread here.
   ~TextMimeData() override = default;
 
+  std::shared_future<Copy> Future() const { return copy_; }
+
   QStringList formats() const override { return {kPlainText, kPlainUtf8}; }
   bool hasFormat(const QString& format) const override {
     return format == kPlainText || format == kPlainUtf8;
@@ -100,6 +102,12 @@ class TextMimeData : public QMimeData {
 };
 
 }  // namespace
+
+std::function<QString()> CopiedText(const QMimeData* data) {
+  const auto* copy = dynamic_cast<const TextMimeData*>(data);
+  if (!copy) return {};
+  return [future = copy->Future()] { return future.get().text; };
+}
 
 void CopyText(const QString& text, QString (*prepare)(const QString&), QClipboard::Mode mode) {
   QGuiApplication::clipboard()->setMimeData(new TextMimeData(text, prepare), mode);

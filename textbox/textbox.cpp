@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -24,6 +25,13 @@ namespace {
 
 // Characters laid out in one slice of idle time: a few milliseconds.
 constexpr qsizetype kSlice = 1024 * 1024;
+
+// Asks for the kinds of data only (as Qt's own boxes do), not for another program's text,
+// which would hold the window while it comes.
+bool ClipboardHasText() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data && data->hasText();
+}
 
 QString MenuText(const char* source, QKeySequence::StandardKey key) {
   QString text = QCoreApplication::translate("QWidgetTextControl", source);
@@ -286,6 +294,8 @@ void TextBox::cut() { clipboard_->cut(); }
 
 void TextBox::paste() { clipboard_->paste(); }
 
+void TextBox::setPasteWait(PasteWait wait) { clipboard_->setWait(std::move(wait)); }
+
 void TextBox::deleteSelection() {
   if (readOnly_ || !hasSelectedText()) return;
   const qsizetype from = std::min(anchor_, caret_);
@@ -340,7 +350,19 @@ void TextBox::editDone(qsizetype position, const QString& removed, const QString
   caretAtLineEnd_ = false;
   goalX_ = -1;
   updateScrollBar();
-  scrollToCaret();
+  // After a long paste the lines down to the caret are laid out in slices of idle time and
+  // the view follows the caret once they are known, so that the window is not held for
+  // them all at once; until then it shows where the pasted text starts. What moves the
+  // caret before then lays out the rest.
+  if (isVisible() && !isSingleLine() && !caretLaidOut(kSlice * 4)) {
+    followCaret_ = true;
+    QScrollBar* bar = verticalScrollBar();
+    const QSignalBlocker quiet(bar);
+    bar->setValue(static_cast<int>(std::min<qsizetype>(layout_.lineOf(position), INT_MAX)));
+    top_ = bar->value();
+  } else {
+    scrollToCaret();
+  }
   layoutInSlices();
   restartBlink();
   viewport()->update();
@@ -363,7 +385,12 @@ void TextBox::updateScrollBar() {
   top_ = bar->value();
 }
 
+bool TextBox::caretLaidOut(qsizetype slack) const {
+  return layout_.isComplete() || caret_ < layout_.lineStart(layout_.knownLineCount() - 1) + slack;
+}
+
 void TextBox::scrollToCaret() {
+  followCaret_ = false;
   if (isSingleLine()) {
     // Sideways, as a line edit does, so that the caret stays in view.
     const double x = layout_.xOf(caretLine(), caret_);
@@ -435,13 +462,17 @@ void TextBox::restartBlink() {
 void TextBox::timerEvent(QTimerEvent* event) {
   if (event->timerId() == blinkTimer_.timerId()) {
     caretOn_ = !caretOn_;
-    viewport()->update(renderer_->caretRect().adjusted(-1, 0, 1, 0));
+    if (!followCaret_) viewport()->update(renderer_->caretRect().adjusted(-1, 0, 1, 0));
     return;
   }
   if (event->timerId() == sliceTimer_.timerId()) {
     // Idle time: more of the layout, the scroll bar settling as it goes.
     if (!layout_.layoutSome(kSlice)) sliceTimer_.stop();
     updateScrollBar();
+    if (followCaret_ && caretLaidOut(0)) {
+      scrollToCaret();
+      viewport()->update();
+    }
     return;
   }
   if (input_->autoScrollTick(event->timerId())) return;
@@ -523,8 +554,7 @@ QMenu* TextBox::createStandardContextMenu() {
   }
   add("&Copy", QKeySequence::Copy, "edit-copy", selection, [this] { copy(); });
   if (editable) {
-    add("&Paste", QKeySequence::Paste, "edit-paste",
-        !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); });
+    add("&Paste", QKeySequence::Paste, "edit-paste", ClipboardHasText(), [this] { paste(); });
     QAction* remove = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "Delete"));
     remove->setObjectName(QStringLiteral("edit-delete"));
     remove->setEnabled(selection);

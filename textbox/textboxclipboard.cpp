@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "selectionmime.h"
+#include "selectionreader.h"
 #include "textbox/clipboard.h"
 #include "textbox/textbox.h"
 
@@ -55,18 +56,54 @@ void TextBoxClipboard::cut() {
   box_.deleteSelection();
 }
 
+// Lines from other programs arrive with LF: they become lines as Return makes them. The
+// text is read and converted on the thread the wait gives it where that can be done without
+// Qt: a copy of this program's own is taken as it is (or when its own thread has made it);
+// another program's is read on an X connection of the thread's own under X11. Elsewhere,
+// or where that does not give it, Qt's clipboard is asked on the window's thread.
+QString TextBoxClipboard::pastedText(QClipboard::Mode mode) const {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const bool own =
+      mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection();
+  std::function<QString()> copied = own ? CopiedText(clipboard->mimeData(mode)) : nullptr;
+  const std::optional<SelectionSource> source =
+      own ? std::nullopt : OtherProgramsSelection(mode == QClipboard::Clipboard);
+  QString raw;
+  if (!copied && !source) raw = clipboard->text(mode);
+  QString pasted;
+  bool read = true;
+  const auto work = [&] {
+    if (copied) {
+      raw = copied();
+    } else if (source) {
+      std::optional<QByteArray> bytes = ReadSelectionUtf8(*source);
+      if (!bytes) {
+        read = false;
+        return;
+      }
+      raw = QString::fromUtf8(*bytes);
+    }
+    pasted = TextDocument::WithCrLf(raw);
+  };
+  if (wait_) {
+    wait_(work);
+  } else {
+    work();
+  }
+  if (!read) pasted = TextDocument::WithCrLf(clipboard->text(mode));
+  return pasted;
+}
+
 void TextBoxClipboard::paste() {
   if (box_.readOnly_) return;
-  const QString pasted = QGuiApplication::clipboard()->text();
+  const QString pasted = pastedText(QClipboard::Clipboard);
   if (pasted.isEmpty()) return;
-  // Lines from other programs arrive with LF: they become lines as Return makes them.
-  box_.insertTyped(TextDocument::WithCrLf(pasted), TextDocument::Edit::Replacing);
+  box_.insertTyped(pasted, TextDocument::Edit::Replacing);
 }
 
 void TextBoxClipboard::pasteSelection() {
-  const QString pasted = QGuiApplication::clipboard()->text(QClipboard::Selection);
-  if (!pasted.isEmpty())
-    box_.insertTyped(TextDocument::WithCrLf(pasted), TextDocument::Edit::Replacing);
+  const QString pasted = pastedText(QClipboard::Selection);
+  if (!pasted.isEmpty()) box_.insertTyped(pasted, TextDocument::Edit::Replacing);
 }
 
 void TextBoxClipboard::startDrag() {

@@ -4,8 +4,10 @@
 // the box one undo step).
 #pragma once
 
+#include <QClipboard>
 #include <QPointer>
 #include <QtGlobal>
+#include <functional>
 
 class QDragEnterEvent;
 class QDragLeaveEvent;
@@ -22,6 +24,9 @@ class TextBoxClipboard {
   explicit TextBoxClipboard(TextBox& box) : box_(box) {}
   // The selection handed out stays what it was after the box is gone.
   ~TextBoxClipboard();
+
+  // How a paste waits for its text (TextBox::setPasteWait).
+  void setWait(std::function<void(const std::function<void()>&)> wait) { wait_ = std::move(wait); }
 
   void copy() const;
   void cut();
@@ -42,8 +47,11 @@ class TextBoxClipboard {
 
  private:
   QMimeData* selectionMimeData() const;
+  // The text of the clipboard or of PRIMARY as the box takes it, lone breaks as CR LF.
+  QString pastedText(QClipboard::Mode mode) const;
 
   TextBox& box_;
+  std::function<void(const std::function<void()>&)> wait_;
   QPointer<QMimeData> primary_;
   bool movedByDrop_ = false;
 };

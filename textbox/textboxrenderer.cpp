@@ -111,7 +111,7 @@ void TextBoxRenderer::paint(QPainter& painter, const QRect& dirty) const {
         static_cast<int>(std::lround(origin.x() + box_.layout_.xOf(line, box_.dropCaret_)));
     painter.fillRect(QRect(x, y, 1, height), textColor);
   }
-  if (box_.hasFocus() && box_.caretOn_ && !box_.readOnly_) {
+  if (box_.hasFocus() && box_.caretOn_ && !box_.readOnly_ && !box_.followCaret_) {
     const QRect at = caretRect();
     if (at.bottom() >= 0 && at.top() < box_.viewport()->height()) painter.fillRect(at, textColor);
   }

@@ -63,6 +63,10 @@ TForm1::TForm1(QWidget* owner)
   tainor::ApplyDesignedLook(this);
   tainor::SetUpAccessibility(this);
   tainor::SetFormBorder(this, tainor::TitleButtons::CloseAndMinimize);
+  // A long text pasted into a box comes under the progress box, as a loaded file does.
+  for (tainor::TextBox* box : {ui->Memo1, ui->Edit1}) {
+    tainor::PasteAsLongSteps(box, QStringLiteral("Вставка..."));
+  }
 
   using tainor::OnClick;
   OnClick(ui->N2, [this] { N2Click(); });

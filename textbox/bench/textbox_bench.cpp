@@ -14,11 +14,15 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
+#include "platform/longstep.h"
 #include "platform/look.h"
 #include "textbox/textbox.h"
 
@@ -73,6 +77,8 @@ struct Box {
 };
 
 struct OurBox : Box {
+  // A paste waits as it waits in the window, as a long step.
+  OurBox() { tainor::PasteAsLongSteps(&box, QStringLiteral("Вставка...")); }
   tainor::TextBox box;
   QWidget* widget() override { return &box; }
   QWidget* view() override { return box.viewport(); }
@@ -264,6 +270,113 @@ void KeyBox(benchmark::State& state, bool ours, int step) {
   }
 }
 
+// The longest the window's thread is held while the whole text is pasted over (Ctrl+A,
+// Ctrl+V) or while another program fetches a copy of it (xclip -o): a 1 ms timer's longest
+// gap while it goes on, so that work the window waits for elsewhere does not count. The
+// clipboard holds a copy from this program or, under X11, from xclip; the fetch and the
+// paste from xclip need X11 (QT_QPA_PLATFORM=xcb) and are skipped elsewhere.
+enum ClipboardStep { kPasteOwnCopy, kPasteFromXclip, kFetchByXclip };
+
+class LongestGap {
+ public:
+  LongestGap() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+  }
+  void Start() {
+    longest_ = 0;
+    clock_.start();
+    timer_.start(1);
+  }
+  double StopMs() {
+    Tick();
+    timer_.stop();
+    return static_cast<double>(longest_) / 1e6;
+  }
+
+ private:
+  void Tick() {
+    const qint64 now = clock_.nsecsElapsed();
+    longest_ = std::max(longest_, now - last_);
+    last_ = now;
+  }
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+};
+
+// Puts the text on the clipboard from xclip, and waits until this program has seen it go.
+std::unique_ptr<QProcess> CopyByXclip(const QString& text) {
+  auto xclip = std::make_unique<QProcess>();
+  QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+  xclip->start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                         QStringLiteral("-i"), QStringLiteral("-quiet")});
+  if (!xclip->waitForStarted()) std::abort();
+  xclip->write(text.toUtf8());
+  xclip->closeWriteChannel();
+  if (!changed.wait(20000)) std::abort();
+  return xclip;
+}
+
+void ClipboardRow(benchmark::State& state, qsizetype size, ClipboardStep step) {
+  if (step != kPasteOwnCopy && QGuiApplication::platformName() != u"xcb") {
+    state.SkipWithError("needs X11 (QT_QPA_PLATFORM=xcb) and xclip");
+    return;
+  }
+  const QString text = MakeText(size, kLines);
+  // Another text of the same lines (a paste over all of it), with LF as other programs copy.
+  QString other = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  other[0] = u'Ж';
+  std::unique_ptr<Box> box = MakeBox(true);
+  box->set(text);
+  box->paint();
+  LongestGap gap;
+  for (auto _ : state) {
+    std::unique_ptr<QProcess> xclip;
+    if (step == kPasteOwnCopy) {
+      QGuiApplication::clipboard()->setText(other);
+    } else if (step == kPasteFromXclip) {
+      xclip = CopyByXclip(other);
+    } else {
+      box->key(Qt::Key_A, Qt::ControlModifier);
+      box->key(Qt::Key_C, Qt::ControlModifier);
+    }
+    // Selecting all is a step of its own (SelectAllAndCopy).
+    if (step != kFetchByXclip) box->key(Qt::Key_A, Qt::ControlModifier);
+    QProcess fetch;
+    gap.Start();
+    if (step == kFetchByXclip) {
+      fetch.start(QStringLiteral("xclip"), {QStringLiteral("-selection"),
+                                            QStringLiteral("clipboard"), QStringLiteral("-o")});
+      qsizetype got = 0;
+      while (fetch.state() != QProcess::NotRunning || fetch.bytesAvailable() > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        got += fetch.readAll().size();
+      }
+      if (got < size) std::abort();
+    } else {
+      box->key(Qt::Key_V, Qt::ControlModifier);
+      box->paint();
+    }
+    state.SetIterationTime(gap.StopMs() / 1000);
+    state.PauseTiming();
+    // The whole text arrived.
+    if (step != kFetchByXclip &&
+        static_cast<tainor::TextBox*>(box->widget())->text().size() < text.size() / 2) {
+      std::abort();
+    }
+    if (xclip) {
+      xclip->kill();
+      xclip->waitForFinished();
+    }
+    QGuiApplication::clipboard()->clear();
+    box->set(text);
+    box->paint();
+    state.ResumeTiming();
+  }
+}
+
 // A text at the capacity (64 Mi characters in lines): set and painted, which lays out the
 // lines on screen, and one slice of the rest that idle time lays out (what the window
 // is held for at a time while the scroll bar settles).
@@ -291,6 +404,22 @@ void Capacity(benchmark::State& state, bool slice) {
 }
 
 void Register() {
+  const char* const clipboardSteps[] = {"PasteOverAll/OwnCopy", "PasteOverAll/FromXclip",
+                                        "FetchedByXclip"};
+  for (int step = 0; step < 3; ++step) {
+    for (const auto& [sizeName, size] :
+         {std::pair{"16Mi", qsizetype{16} << 20}, std::pair{"64Mi", qsizetype{64} << 20}}) {
+      const std::string name =
+          std::string("TextBox/WindowHeld/") + clipboardSteps[step] + "/" + sizeName;
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [=](benchmark::State& state) {
+                                     ClipboardRow(state, size, static_cast<ClipboardStep>(step));
+                                   })
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->Iterations(5);
+    }
+  }
   benchmark::RegisterBenchmark("TextBox/SetAndPaint/64Mi/lines", [](benchmark::State& state) {
     Capacity(state, false);
   })->Unit(benchmark::kMillisecond);

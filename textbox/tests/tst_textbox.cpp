@@ -11,11 +11,15 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTranslator>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "guitest.h"
 #include "textbox/textbox.h"
@@ -72,6 +76,8 @@ class TextBoxTest : public QObject {
   void longTextIsLaidOutInSlices();
   void copyGivesLinesWithLf();
   void pasteMakesLinesWithCrLf();
+  void pasteFromAnotherProgram_data();
+  void pasteFromAnotherProgram();
   void everyEditIsOneChange();
   void readOnlyRefusesEditsButCopies();
   void pageKeysAndScrollBar();
@@ -330,6 +336,72 @@ void TextBoxTest::pasteMakesLinesWithCrLf() {
   QGuiApplication::clipboard()->setText(QStringLiteral("a\nb\rc\r\nd"));
   Press(&b.box, "Ctrl+V");
   QCOMPARE(b.box.text(), QStringLiteral("a\r\nb\r\nc\r\nd"));
+}
+
+void TextBoxTest::pasteFromAnotherProgram_data() {
+  QTest::addColumn<bool>("primary");
+  QTest::newRow("the clipboard, Ctrl+V") << false;
+  QTest::newRow("PRIMARY, the middle button") << true;
+}
+
+// A copy of another program (xclip), long enough to come in pieces (INCR), pasted whole
+// while the window's events go on (the paste's wait runs the read on a thread of its own,
+// as the window's long steps do), as one undo step that typed text after it joins. Needs X11
+// (run_on_x11.sh gives the test a display); skipped elsewhere.
+void TextBoxTest::pasteFromAnotherProgram() {
+  QFETCH(bool, primary);
+  if (QGuiApplication::platformName() != u"xcb") QSKIP("needs X11");
+  if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) QSKIP("needs xclip");
+  QString copied;
+  while (copied.size() < 3 * 1024 * 1024) copied += QString::fromUtf16(u"Съешь ещё 😀 булок\n");
+  copied += u"end";
+  QProcess xclip;
+  xclip.start(QStringLiteral("xclip"),
+              {QStringLiteral("-selection"),
+               primary ? QStringLiteral("primary") : QStringLiteral("clipboard"),
+               QStringLiteral("-i"), QStringLiteral("-quiet")});
+  QVERIFY(xclip.waitForStarted());
+  xclip.write(copied.toUtf8());
+  xclip.closeWriteChannel();
+  // Until xclip owns it (a former owner's news may come first).
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QClipboard::Mode mode = primary ? QClipboard::Selection : QClipboard::Clipboard;
+  QTRY_VERIFY_WITH_TIMEOUT(!(primary ? clipboard->ownsSelection() : clipboard->ownsClipboard()) &&
+                               clipboard->mimeData(mode) && clipboard->mimeData(mode)->hasText(),
+                           10000);
+
+  Box b;
+  b.box.setText(QStringLiteral("old"));
+  int waits = 0;
+  b.box.setPasteWait([&](const std::function<void()>& work) {
+    ++waits;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+      work();
+      done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    reader.join();
+  });
+  const QString pasted = tainor::TextDocument::WithCrLf(copied);
+  if (primary) {
+    // At the end of "old": the click's place.
+    QTest::mouseClick(b.box.viewport(), Qt::MiddleButton, {},
+                      QPoint(b.box.viewport()->width() - 5, 8));
+    QCOMPARE(b.box.text().size(), pasted.size() + 3);
+    QVERIFY(b.box.text() == QStringLiteral("old") + pasted);
+  } else {
+    Press(&b.box, "Ctrl+A Ctrl+V");
+    QCOMPARE(b.box.text().size(), pasted.size());
+    QVERIFY(b.box.text() == pasted);
+  }
+  QCOMPARE(waits, 1);
+  Press(&b.box, "'x' Ctrl+Z");
+  QCOMPARE(b.box.text(), QStringLiteral("old"));
+  Press(&b.box, "Ctrl+Y");
+  QVERIFY(b.box.text().endsWith(u"endx"));
+  xclip.kill();
+  xclip.waitForFinished();
 }
 
 void TextBoxTest::everyEditIsOneChange() {

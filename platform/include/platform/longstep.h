@@ -24,6 +24,8 @@ class QWidget;
 
 namespace tainor {
 
+class TextBox;
+
 // How long the work may take before the progress box shows.
 inline constexpr int kProgressDelayMs = 500;
 
@@ -66,6 +68,11 @@ auto LongStep(QWidget* window, const QString& what, Work&& work) {
     return std::move(*result);
   }
 }
+
+// A text box's pastes as long steps of its window: the text read and converted on a
+// thread of its own while the window paints, the progress box with `what` after half a
+// second.
+void PasteAsLongSteps(TextBox* box, const QString& what);
 
 // True while a long step runs (the handler waits for its work).
 bool LongStepRunning();

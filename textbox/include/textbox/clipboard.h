@@ -9,6 +9,9 @@
 #include <QByteArray>
 #include <QClipboard>
 #include <QString>
+#include <functional>
+
+class QMimeData;
 
 namespace tainor {
 
@@ -20,6 +23,10 @@ namespace tainor {
 // cannot hold, becomes U+FFFD on every Qt (Qt's own conversion writes "?" or, from 6.10,
 // leaves it out).
 QByteArray Utf8ForOthers(const QString& text);
+
+// The text of a copy CopyText made, to be taken on any thread (where the copy's own thread
+// has not finished, it waits for it); an empty function for any other data.
+std::function<QString()> CopiedText(const QMimeData* data);
 
 void CopyText(const QString& text, QString (*prepare)(const QString&) = nullptr,
               QClipboard::Mode mode = QClipboard::Clipboard);

@@ -93,6 +93,13 @@ class TextBox : public QAbstractScrollArea {
   // An edit as one undo step (what a screen reader's editing asks for).
   void replaceText(qsizetype from, qsizetype to, const QString& text);
 
+  // How a paste waits for its text, which is read and converted off the window's thread (a
+  // copy of another program under X11 read on an X connection of its own): in place unless
+  // set; the window runs it as one of its long steps (platform/longstep.h). The paste is
+  // one undo step whichever way it waited.
+  using PasteWait = std::function<void(const std::function<void()>& work)>;
+  void setPasteWait(PasteWait wait);
+
   // Undo, Redo, Cut, Copy, Paste, Delete, Select All, in the desktop's language (Qt's
   // own translations of its text boxes' menu).
   QMenu* createStandardContextMenu();
@@ -161,6 +168,8 @@ class TextBox : public QAbstractScrollArea {
   void moveVertically(qsizetype lines, bool select);
   void selectionChanged(qsizetype oldAnchor, qsizetype oldCaret);
   void scrollToCaret();
+  // The layout knows the caret's line, or will within `slack` more characters.
+  bool caretLaidOut(qsizetype slack) const;
   void updateScrollBar();
   void relayoutKeepingTop(const std::function<void()>& change);
   void layoutInSlices();
@@ -174,7 +183,8 @@ class TextBox : public QAbstractScrollArea {
   bool caretAtLineEnd_ = false;  // the caret at a soft break shows at the end of the line above
   double goalX_ = -1;            // kept by Up, Down, Page Up and Page Down
   qsizetype top_ = 0;
-  double scrollX_ = 0;  // the single line scrolled sideways
+  double scrollX_ = 0;        // the single line scrolled sideways
+  bool followCaret_ = false;  // the view goes to the caret once the slices reach it
   // An input method's composition, drawn inline at the caret until it is committed.
   QString preedit_;
   int preeditCursor_ = 0;
