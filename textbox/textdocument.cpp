@@ -2,6 +2,10 @@
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <functional>
+#include <numeric>
+#include <thread>
+#include <vector>
 
 namespace tainor {
 
@@ -100,57 +104,100 @@ bool TextDocument::IsWordSeparator(QChar c) {
   }
 }
 
-// Both count first and then write into a text of the right size, at memory speed (tens of
-// megabytes are pasted and copied); a text that needs no change is shared, not copied.
+namespace {
+
+// Long texts (tens of megabytes are pasted and copied) are converted in pieces on several
+// threads: each piece is counted, then written at its place in the one result. A piece never
+// ends between CR and LF, so that each piece converts as it would inside the whole.
+struct Pieces {
+  explicit Pieces(QStringView text) {
+    constexpr qsizetype kLong = qsizetype{1} << 20;
+    const auto threads =
+        static_cast<qsizetype>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const qsizetype count = text.size() < kLong ? 1 : threads;
+    cuts.push_back(0);
+    for (qsizetype i = 1; i < count; ++i) {
+      qsizetype cut = text.size() / count * i;
+      if (text[cut - 1] == u'\r' && text[cut] == u'\n') ++cut;
+      cuts.push_back(cut);
+    }
+    cuts.push_back(text.size());
+  }
+  std::size_t size() const { return cuts.size() - 1; }
+  // Runs step(piece, from, to) for every piece, on threads of their own where there are
+  // several.
+  void run(const std::function<void(std::size_t, qsizetype, qsizetype)>& step) const {
+    if (size() == 1) return step(0, cuts[0], cuts[1]);
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < size(); ++i) workers.emplace_back(step, i, cuts[i], cuts[i + 1]);
+    for (std::thread& worker : workers) worker.join();
+  }
+  std::vector<qsizetype> cuts;
+};
+
+}  // namespace
+
+// Both count first and then write into a text of the right size, at memory speed; a text
+// that needs no change is shared, not copied.
 QString TextDocument::WithCrLf(const QString& text) {
   const char16_t* const in = QStringView(text).utf16();
   const qsizetype size = text.size();
-  qsizetype lone = 0;  // lone CR and LF, each of which grows by one
-  for (qsizetype i = 0; i < size; ++i) {
-    if (in[i] > u'\r') continue;
-    if (in[i] == u'\n' && (i == 0 || in[i - 1] != u'\r')) ++lone;
-    if (in[i] == u'\r' && (i + 1 == size || in[i + 1] != u'\n')) ++lone;
-  }
-  if (lone == 0) return text;
-  QString out(size + lone, Qt::Uninitialized);
-  char16_t* o = reinterpret_cast<char16_t*>(out.data());
-  for (qsizetype i = 0; i < size; ++i) {
-    const char16_t c = in[i];
-    if (c > u'\r' || (c != u'\r' && c != u'\n')) {
-      *o++ = c;
-    } else if (c == u'\r' && i + 1 < size && in[i + 1] == u'\n') {
-      *o++ = u'\r';
-      *o++ = u'\n';
-      ++i;
-    } else {
+  const Pieces pieces(text);
+  std::vector<qsizetype> lone(pieces.size() + 1, 0);  // lone CR and LF grow by one
+  pieces.run([&](std::size_t piece, qsizetype from, qsizetype to) {
+    qsizetype count = 0;
+    for (qsizetype i = from; i < to; ++i) {
+      if (in[i] > u'\r') continue;
+      if (in[i] == u'\n' && (i == 0 || in[i - 1] != u'\r')) ++count;
+      if (in[i] == u'\r' && (i + 1 == size || in[i + 1] != u'\n')) ++count;
+    }
+    lone[piece + 1] = count;
+  });
+  std::partial_sum(lone.begin(), lone.end(), lone.begin());
+  if (lone.back() == 0) return text;
+  QString out(size + lone.back(), Qt::Uninitialized);
+  char16_t* const base = reinterpret_cast<char16_t*>(out.data());
+  pieces.run([&](std::size_t piece, qsizetype from, qsizetype to) {
+    char16_t* o = base + from + lone[piece];
+    for (qsizetype i = from; i < to; ++i) {
+      const char16_t c = in[i];
+      if (c != u'\r' && c != u'\n') {
+        *o++ = c;
+        continue;
+      }
+      if (c == u'\r' && i + 1 < to && in[i + 1] == u'\n') ++i;
       *o++ = u'\r';
       *o++ = u'\n';
     }
-  }
+  });
   return out;
 }
 
 QString TextDocument::WithLf(const QString& text) {
   const char16_t* const in = QStringView(text).utf16();
   const qsizetype size = text.size();
-  qsizetype crs = 0;
-  qsizetype pairs = 0;  // CR LF, which shrinks by one
-  for (qsizetype i = 0; i < size; ++i) {
-    if (in[i] != u'\r') continue;
-    ++crs;
-    if (i + 1 < size && in[i + 1] == u'\n') ++pairs;
-  }
-  if (crs == 0) return text;
-  QString out(size - pairs, Qt::Uninitialized);
-  char16_t* o = reinterpret_cast<char16_t*>(out.data());
-  for (qsizetype i = 0; i < size; ++i) {
-    if (in[i] != u'\r') {
-      *o++ = in[i];
-      continue;
+  if (!QStringView(text).contains(u'\r')) return text;
+  const Pieces pieces(text);
+  std::vector<qsizetype> pairs(pieces.size() + 1, 0);  // CR LF shrinks by one
+  pieces.run([&](std::size_t piece, qsizetype from, qsizetype to) {
+    qsizetype count = 0;
+    for (qsizetype i = from; i + 1 < to; ++i) count += in[i] == u'\r' && in[i + 1] == u'\n';
+    pairs[piece + 1] = count;
+  });
+  std::partial_sum(pairs.begin(), pairs.end(), pairs.begin());
+  QString out(size - pairs.back(), Qt::Uninitialized);
+  char16_t* const base = reinterpret_cast<char16_t*>(out.data());
+  pieces.run([&](std::size_t piece, qsizetype from, qsizetype to) {
+    char16_t* o = base + from - pairs[piece];
+    for (qsizetype i = from; i < to; ++i) {
+      if (in[i] != u'\r') {
+        *o++ = in[i];
+        continue;
+      }
+      if (i + 1 < to && in[i + 1] == u'\n') ++i;
+      *o++ = u'\n';
     }
-    if (i + 1 < size && in[i + 1] == u'\n') ++i;
-    *o++ = u'\n';
-  }
+  });
   return out;
 }
 

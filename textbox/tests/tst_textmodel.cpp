@@ -44,6 +44,8 @@ class TextModelTest : public QObject {
   void characters_data();
   void characters();
   void undoSteps();
+  void lineBreakConversions_data();
+  void lineBreakConversions();
   void marksBelongToTheirCharactersWord();
   void layoutInSlicesAndAfterEdits();
   void longWordsBreakBetweenCharacters_data();
@@ -52,6 +54,43 @@ class TextModelTest : public QObject {
   void emojiFillTheirLines();
   void longTextLaysOutWhatIsAskedFirst();
 };
+
+void TextModelTest::lineBreakConversions_data() {
+  QTest::addColumn<QString>("text");
+  QTest::newRow("short") << QStringLiteral("\ra\r\nb\n\rc\n\nd\r\r\n\r");
+  QTest::newRow("no break") << QStringLiteral("abc");
+  // Long texts are converted in pieces: every kind of break falls on the cuts between them
+  // at one of these lengths.
+  const QString breaks = QStringLiteral("ab\r\ncd\re\nf\n\rg\r\r\n");
+  for (int extra = 0; extra < 14; extra += 3) {
+    QString text;
+    while (text.size() < (qsizetype{1} << 21) + extra) text += breaks;
+    text.truncate((qsizetype{1} << 21) + extra);
+    QTest::addRow("2 Mi + %d", extra) << text;
+  }
+}
+
+// CR LF for the box (a lone CR or LF becomes CR LF) and LF for other programs (CR LF and a
+// lone CR become LF), as one character at a time would make them.
+void TextModelTest::lineBreakConversions() {
+  QFETCH(QString, text);
+  QString crlf;
+  QString lf;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const bool pair = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+    if (text[i] == u'\r' || text[i] == u'\n') {
+      crlf += QStringLiteral("\r\n");
+      lf += u'\n';
+      i += pair;
+    } else {
+      crlf += text[i];
+      lf += text[i];
+    }
+  }
+  QVERIFY(tainor::TextDocument::WithCrLf(text) == crlf);
+  QVERIFY(tainor::TextDocument::WithLf(text) == lf);
+  QVERIFY(tainor::TextDocument::WithCrLf(crlf).isSharedWith(crlf));
+}
 
 void TextModelTest::characters_data() {
   QTest::addColumn<QString>("text");
