@@ -274,7 +274,10 @@ void KeyBox(benchmark::State& state, bool ours, int step) {
 // Ctrl+V) or while another program fetches a copy of it (xclip -o): a 1 ms timer's longest
 // gap while it goes on, so that work the window waits for elsewhere does not count. The
 // clipboard holds a copy from this program or, under X11, from xclip; the fetch and the
-// paste from xclip need X11 (QT_QPA_PLATFORM=xcb) and are skipped elsewhere.
+// paste from xclip need X11 (QT_QPA_PLATFORM=xcb) and are skipped elsewhere. When a paste
+// still read and converted its text on the window's thread, the same rows gave (16 and
+// 64 Mi, one machine, Xvfb): own copy 39 and 124 ms, xclip's 130 and 490 ms, fetched by
+// xclip at once after the copy 57 and 244 ms; now 1 and 1 ms, 2 and 9 ms, 24 and 44 ms.
 enum ClipboardStep { kPasteOwnCopy, kPasteFromXclip, kFetchByXclip };
 
 class LongestGap {
