@@ -19,9 +19,10 @@ struct SelectionSource {
 // window's thread.
 std::optional<SelectionSource> OtherProgramsSelection(bool clipboard);
 
-// The selection's text as the other program hands it (UTF-8), or nothing where it could
-// not be had this way (no X11 here, no owner, an owner that offers no UTF-8, no answer within
-// five seconds): the caller then asks Qt's clipboard. May run on any thread.
+// The selection's text as the other program hands it (UTF-8), empty where the owner stops
+// answering for five seconds (as Qt's clipboard gives then), or nothing where it could not
+// be had this way (no X connection, no owner, an owner that offers no UTF-8): the caller
+// then asks Qt's clipboard. May run on any thread.
 std::optional<QByteArray> ReadSelectionUtf8(const SelectionSource& source);
 
 }  // namespace tainor

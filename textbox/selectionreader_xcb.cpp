@@ -109,12 +109,15 @@ std::optional<QByteArray> ReadSelectionUtf8(const SelectionSource& source) {
   xcb_flush(c);
 
   const auto notify = WaitFor(c, XCB_SELECTION_NOTIFY);
-  if (!notify) return std::nullopt;
+  // An owner that stays silent gives nothing, as Qt's clipboard then gives (asking Qt
+  // again would hold the window for as long again).
+  if (!notify) return QByteArray();
   const auto* answer = reinterpret_cast<const xcb_selection_notify_event_t*>(notify.get());
   if (answer->property == XCB_ATOM_NONE) return std::nullopt;  // no owner, or no UTF-8
   xcb_atom_t type = XCB_ATOM_NONE;
   std::optional<QByteArray> text = TakeProperty(c, window, property, &type);
-  if (!text || type != incr) return text;
+  if (!text) return QByteArray();
+  if (type != incr) return text;
 
   // Incremental: each piece comes as a new value of the property, the last one empty. The
   // INCR value is the text's size at least.
@@ -124,11 +127,11 @@ std::optional<QByteArray> ReadSelectionUtf8(const SelectionSource& source) {
   text->reserve(std::min<qsizetype>(atLeast, qsizetype{1} << 30));
   for (;;) {
     const auto event = WaitFor(c, XCB_PROPERTY_NOTIFY);
-    if (!event) return std::nullopt;
+    if (!event) return QByteArray();
     const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
     if (change->atom != property || change->state != XCB_PROPERTY_NEW_VALUE) continue;
     const std::optional<QByteArray> piece = TakeProperty(c, window, property, &type);
-    if (!piece) return std::nullopt;
+    if (!piece) return QByteArray();
     if (piece->isEmpty()) return text;
     text->append(*piece);
   }
