@@ -12,3 +12,8 @@ endif()
 
 # The program's version information and icon are Windows resources (help/tainor.rc.in).
 enable_language(RC)
+
+# The same sources give the same files: no link time in the PE headers, no build folder in
+# the programs' texts (an assertion's file name).
+add_link_options(-Wl,--no-insert-timestamp)
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
