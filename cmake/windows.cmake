@@ -1,5 +1,11 @@
 # What the Windows build (cmake/mingw-w64.cmake, the `windows` preset) adds to the tree.
 
+# A Windows folder is flat: the programs at its top, the companion's message catalogues in
+# locale\ beside them (windows/ships.txt); the build lays them out the same way. Set before
+# anything includes GNUInstallDirs (GoogleTest below does).
+set(CMAKE_INSTALL_BINDIR . CACHE PATH "The programs, at the top of the folder" FORCE)
+set(CMAKE_INSTALL_LOCALEDIR locale CACHE PATH "The message catalogues, beside the programs" FORCE)
+
 # GoogleTest built for Windows from Debian's own sources (the googletest package), found by
 # every tests folder's find_package(GTest) through cmake/windows/GTestConfig.cmake.
 if(BUILD_TESTING)
