@@ -14,6 +14,8 @@
 #
 # Both packages are the same bytes from the same commit: every file's time is the release
 # date (packaging.cmake), and so is every time in the zip.
+# The lists for makensis name NSIS's own variables ($INSTDIR) in single quotes.
+# shellcheck disable=SC2016
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir="$PWD"
@@ -120,7 +122,8 @@ with zipfile.ZipFile(zip_path, "w") as z:
                 z.writestr(info, f.read(), compresslevel=9)
 PY
 
-  # The installer: its file lists from the folder, deepest folders removed first.
+  # The installer: its file lists from the folder, deepest folders removed first ($INSTDIR
+  # is NSIS's).
   local files="$out/files.nsh" unfiles="$out/unfiles.nsh" dir rel size_kb
   : >"$files"
   : >"$unfiles"
@@ -171,8 +174,8 @@ uninstall_key() {
 start_and_find_window() {
   local exe="$1" what="$2" window=""
   run_wine "$exe" >/dev/null 2>&1 &
-  local pid=$! i
-  for i in $(seq 1 60); do
+  local pid=$!
+  for _ in $(seq 1 60); do
     window="$(xdotool search --name '^TAINOR$' 2>/dev/null | head -n 1 || true)"
     [ -n "$window" ] && break
     sleep 0.5
@@ -200,7 +203,7 @@ companion_round_trip() {
 
 # The version information of the installed program as Windows reads it.
 check_version_info() {
-  local exe="$1" got want name
+  local exe="$1" got want
   got="$(run_wine "C:\\verinfo.exe" "$exe" | tr -d '\r')" || fail "$exe: no version information"
   want="FILEVERSION=${info[file_version]}
 PRODUCTVERSION=${info[product_version]}
@@ -256,7 +259,7 @@ check_packages() {
   local version="${info[product_version]}" out="$build/packages"
   stage="$out/tainor-$version"
   local setup="$out/tainor-$version-setup.exe" zip="$out/tainor-$version-portable.zip"
-  [ -f "$setup" ] && [ -f "$zip" ] || fail "$out: no packages (scripts/windows.sh package)"
+  { [ -f "$setup" ] && [ -f "$zip" ]; } || fail "$out: no packages (scripts/windows.sh package)"
   # (global: the trap at exit reads it)
   work="$(mktemp -d "${TMPDIR:-/tmp}/tainor-windows-check.XXXXXX")"
   trap '"$wineserver" -k 2>/dev/null || true; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
@@ -265,10 +268,10 @@ check_packages() {
   Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   exec 3>&-
-  local i
-  for i in $(seq 1 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  for _ in $(seq 1 50); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(cat "$work/display")"
+  DISPLAY=":$(cat "$work/display")"
+  export DISPLAY
   # A fresh prefix, nobody's ~/.wine.
   export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   echo "== package check under Wine ($WINEPREFIX, display $DISPLAY)"
@@ -277,7 +280,7 @@ check_packages() {
   "$target-gcc-posix" -municode -O2 -o "$WINEPREFIX/drive_c/verinfo.exe" \
     "$source_dir/windows/verinfo.c" -lversion
   local user
-  user="$(cd "$WINEPREFIX/drive_c/users" && ls | grep -v '^Public$' | head -n 1)"
+  user="$(id -un)"  # Wine's user folder has the Unix user's name
   check_install_mode AllUsers "Program Files/TAINOR" \
     "ProgramData/Microsoft/Windows/Start Menu/Programs" system.reg "$setup"
   check_install_mode CurrentUser "users/$user/AppData/Local/Programs/TAINOR" \

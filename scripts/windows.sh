@@ -5,7 +5,10 @@
 #                                 (build/windows/, the `windows` preset)
 #   scripts/windows.sh test       build, then every test under Wine (own prefix, own mount
 #                                 namespace, the windows' fonts), and the road through tainor.exe
-#   scripts/windows.sh package    the installer and the portable folder (not yet)
+#   scripts/windows.sh package    build, then in build/windows/packages/ the installer
+#                                 tainor-<version>-setup.exe and tainor-<version>-portable.zip
+#                                 (scripts/windows-package.sh), and their check under Wine
+#   scripts/windows.sh check      the check of the packages made, alone
 #   scripts/windows.sh qt         only Qt for Windows, into the cache
 #
 # Qt for Windows is built once from Debian's own qt6-base source, of the version the system's
@@ -196,11 +199,15 @@ make_prefix() {
 
 # Inside a mount namespace of its own: Wine stats every mount when a file dialog looks at a
 # volume, and a FUSE mount that does not answer would hang it; here none is left.
-test_in_namespace() {
+detach_fuse() {
   local mount
   awk '$3 ~ /^fuse/ {print $2}' /proc/self/mounts | sort -r | while read -r mount; do
     umount -l "$(printf '%b' "$mount")" 2>/dev/null || true
   done
+}
+
+test_in_namespace() {
+  detach_fuse
   export WINEPREFIX="$build_dir/wine-prefix" WINEDEBUG=-all LANG=ru_RU.UTF-8
   make_prefix "$WINEPREFIX"
   echo "== tests under Wine (preset windows)"
@@ -213,20 +220,25 @@ test_in_namespace() {
   return $code
 }
 
-run_tests() {
+in_namespace() {
   local share=(unshare --mount)
   [ "$(id -u)" -eq 0 ] || share=(unshare --mount --map-root-user)
-  "${share[@]}" -- "$0" in-namespace
+  "${share[@]}" -- "$0" "$@"
 }
+
+run_tests() { in_namespace in-namespace; }
+
+# The packages of the build, and their check under Wine in a prefix of its own.
+make_packages() { "$source_dir/scripts/windows-package.sh" make "$build_dir" "$qt_prefix"; }
+check_packages() { in_namespace in-namespace-check; }
 
 case "${1:-}" in
   qt) install_packages; build_qt ;;
   build) install_packages; build_qt; build_tree ;;
   test) install_packages; build_qt; build_tree; run_tests ;;
   in-namespace) export TAINOR_WINDOWS_QT="$qt_prefix"; test_in_namespace ;;
-  package)
-    echo "scripts/windows.sh package: not yet (the installer and the portable folder come next)" >&2
-    exit 2
-    ;;
-  *) echo "usage: $0 build | test | package | qt" >&2; exit 2 ;;
+  in-namespace-check) detach_fuse; "$source_dir/scripts/windows-package.sh" check "$build_dir" ;;
+  package) install_packages; build_qt; build_tree; make_packages; check_packages ;;
+  check) install_packages; check_packages ;;
+  *) echo "usage: $0 build | test | package | check | qt" >&2; exit 2 ;;
 esac
