@@ -197,7 +197,11 @@ companion_round_trip() {
     fail "$cli: decrypt failed"
   cmp -s "$work/plain.txt" "$work/secret.txt" && fail "$cli: the enciphered text is the plain one"
   cmp "$work/plain.txt" "$work/back.txt" || fail "$cli: deciphered, the text differs"
-  echo "  tainor-cli: keyed Caesar (key 7) there and back ($(head -c 40 "$work/secret.txt" | tr -d '\r\n'))"
+  # Its messages in Russian, from the catalogues beside it.
+  local said
+  said="$(LANG=ru_RU.UTF-8 run_wine "$cli" --no-such-option 2>&1 || true)"
+  [[ "$said" == *"неизвестный параметр"* ]] || fail "$cli: no Russian messages (locale\\ beside it): $said"
+  echo "  tainor-cli: keyed Caesar (key 7) there and back ($(head -c 40 "$work/secret.txt" | tr -d '\r\n')), Russian messages"
   rm -rf "$work"
 }
 
