@@ -73,7 +73,7 @@ make_packages() {
   build="$(realpath "$1")" qt="$(realpath "$2")"
   read_info "$build"
   local version="${info[product_version]}" epoch out="$build/packages"
-  epoch="$(date -u -d "${info[release_date]} 00:00:00" +%s)"
+  epoch="${SOURCE_DATE_EPOCH:-$(date -u -d "${info[release_date]} 00:00:00" +%s)}"
   export SOURCE_DATE_EPOCH="$epoch"
   local stage="$out/tainor-$version" path origin from
   rm -rf "$out"

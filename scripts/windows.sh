@@ -139,6 +139,10 @@ build_qt() {
 }
 
 build_dir="$source_dir/build/windows"
+# The release's time (debian/changelog) as every time the build writes into its files (Qt's
+# resource compiler, strip), so that the same commit gives the same programs and packages.
+SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Timestamp)}"
+export SOURCE_DATE_EPOCH
 
 # The tree for Windows, with the cached Qt, in build/windows/ (the `windows` preset).
 build_tree() {
