@@ -610,8 +610,17 @@ class Speech:
             time.sleep(0.05)
 
     def typed(self, text):
+        """Types the text and waits until Orca has echoed its last key: a key pressed
+        while Orca still echoes the typing can go unheard."""
+        self.fresh()
         xdotool("type", "--delay", "15", text)
-        time.sleep(0.3)
+        last = text[-1:].lower()
+        echoes, end = 0, time.monotonic() + SAY_TIME
+        while last.isalnum() and time.monotonic() < end:
+            echoes += [said.lower() for said in self.fresh()].count(last)
+            if echoes >= text.lower().count(last):
+                break
+            time.sleep(0.05)
         self.fresh()
 
 
@@ -697,6 +706,9 @@ def orca_road(desktop, folder, speech):
     """The whole road by keyboard, with what Orca says checked at each step."""
     say = speech.after
     # ASCII names: xdotool types Cyrillic through borrowed key codes and may drop a letter.
+    # The file dialogs open in the program's folder, the test's own, where a name alone is
+    # typed as a user types it: with a whole path the dialog follows every folder on the
+    # way, and the flood of its events makes Orca drop what the window says after it.
     source = os.path.join(folder, "source.txt")
     with open(source, "w", encoding="utf-8") as out:
         out.write("Zyx2cba")
@@ -739,7 +751,7 @@ def orca_road(desktop, folder, speech):
     say(["Escape"], "Выберите существующий файл!", "Обзор")
     speech.quiet()
     say(["Return"], in_the_dialog)
-    speech.typed(source)
+    speech.typed(os.path.basename(source))
     # The keyboard is back on Обзор; Orca 48 calls a push button a button.
     say(["Return"], "Файл выбран", ("Обзор push button", "Обзор button"))
     speech.quiet()
@@ -775,7 +787,7 @@ def orca_road(desktop, folder, speech):
     check("selected" not in said, "where-am-I in the output box: %r" % said)
     say(["Tab", "Tab"], "Экспорт")
     say(["Return"], in_the_dialog)
-    speech.typed(result)
+    speech.typed(os.path.basename(result))
     say(["Return"], "Экспорт завершен", ("Экспорт push button", "Экспорт button"))
     speech.quiet()
     check(open(result + ".txt", "rb").read() == b"Cba{fed", "the export holds the result")
@@ -838,7 +850,8 @@ def orca_part(program, folder):
             return reason
         processes.append(orca_process)
         log = open(os.path.join(folder, "orca-road-program.log"), "w")
-        tainor = subprocess.Popen([program], stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+        tainor = subprocess.Popen([program], stdout=log, stderr=log, stdin=subprocess.DEVNULL,
+                                  cwd=folder)
         processes.append(tainor)
         try:
             orca_road(Desktop(pyatspi), folder, speech)
