@@ -381,14 +381,16 @@ def test(pyatspi, tree_file, bells):
             out.write("\n".join(tree_lines(desktop, desktop.application())) + "\n")
 
 
-def pump(seconds):
-    """Lets AT-SPI's events arrive for a while."""
+def pump(seconds, done=lambda: False):
+    """Lets AT-SPI's events arrive for a while, or until done() says all have come."""
     from gi.repository import GLib
     context = GLib.MainContext.default()
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         while context.pending():
             context.iteration(False)
+        if done():
+            return
         time.sleep(0.02)
 
 
@@ -448,7 +450,12 @@ def text_box_on_the_desktop(desktop, pyatspi, memo, key_box):
         if event.source.name == memo.name and event.source.getRole() == desktop.at.ROLE_TEXT:
             heard.append((event.type, event.detail1, str(event.any_data or "")))
 
+    def caret_moved_to_4():
+        return any(kind == "object:text-caret-moved" and offset == 4 for kind, offset, _ in heard)
+
     kinds = ("object:text-changed", "object:text-caret-moved", "object:text-selection-changed")
+    expected = ("object:text-changed:insert", "object:text-changed:delete",
+                "object:text-caret-moved", "object:text-selection-changed")
     for kind in kinds:
         pyatspi.Registry.registerEventListener(listen, kind)
     try:
@@ -457,18 +464,16 @@ def text_box_on_the_desktop(desktop, pyatspi, memo, key_box):
         xdotool("type", "--delay", "20", "de")
         xdotool("key", "--delay", "20", "BackSpace", "ctrl+a")
         wait_for("the input box to read abcd", lambda: text.getText(0, -1) == "abcd", 5)
-        pump(1.0)
+        # The events come after the text, later still on a loaded machine.
+        pump(10.0, lambda: all(e in [kind for kind, _, _ in heard] for e in expected)
+             and caret_moved_to_4())
     finally:
         for kind in kinds:
             pyatspi.Registry.deregisterEventListener(listen, kind)
     types = [kind for kind, _, _ in heard]
-    for expected in ("object:text-changed:insert", "object:text-changed:delete",
-                     "object:text-caret-moved", "object:text-selection-changed"):
-        check(expected in types, "a screen reader hears %s from the input box: %s"
-              % (expected, heard))
-    check(("object:text-caret-moved", 4, "") in heard or
-          any(kind == "object:text-caret-moved" and offset == 4 for kind, offset, _ in heard),
-          "the caret's move after Backspace is heard: %s" % heard)
+    for kind in expected:
+        check(kind in types, "a screen reader hears %s from the input box: %s" % (kind, heard))
+    check(caret_moved_to_4(), "the caret's move after Backspace is heard: %s" % heard)
     check(wait_for("PRIMARY", lambda: primary_selection() == "abcd", 5),
           "a selection made with Ctrl+A is the PRIMARY selection")
 
