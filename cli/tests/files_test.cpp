@@ -191,16 +191,30 @@ TEST(Files, SignalsDuringOutputLeaveNothingBehind) {
       const std::string piece(1 << 16, 'a');
       ASSERT_EQ(::write(input[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
       // Until the program holds its new text open, in the folder (named or not yet) or in
-      // the user's own folder.
-      const std::string fds = "/proc/" + std::to_string(child) + "/fd";
-      bool writing = false;
-      for (int attempt = 0; attempt < 500 && !writing; ++attempt) {
+      // the user's own folder, and waits for more input with every thread asleep: a file
+      // is made a moment before its signal handlers know it, and a signal in between (seen
+      // on a loaded machine) would find it unknown.
+      const std::string process = "/proc/" + std::to_string(child);
+      const auto asleep = [&] {
         std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
+        bool any = false;
+        for (const auto& task : std::filesystem::directory_iterator(process + "/task", ignored)) {
+          const std::string stat = ReadAll((task.path() / "stat").string());
+          const std::size_t name = stat.rfind(')');
+          if (name == std::string::npos || stat.compare(name, 3, ") S") != 0) return false;
+          any = true;
+        }
+        return any;
+      };
+      bool writing = false;
+      for (int attempt = 0; attempt < 1000 && !writing; ++attempt) {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", ignored)) {
           const std::string link = std::filesystem::read_symlink(entry, ignored).string();
           if (link.starts_with(folder.path() + "/") && link != target && !link.ends_with("/tainor"))
             writing = true;
         }
+        writing = writing && asleep();
         if (!writing) ::usleep(10000);
       }
       ASSERT_TRUE(writing);
