@@ -7,7 +7,6 @@
 #include <QMimeData>
 #include <algorithm>
 
-#include "lineends.h"
 #include "selectionmime.h"
 #include "selectionreader.h"
 #include "textbox/clipboard.h"
@@ -17,8 +16,8 @@ namespace tainor {
 
 namespace {
 
-// What other programs get: the line ends the system's own programs write.
-QString ForOtherPrograms(const QString& text) { return WithSystemLineEnds(text); }
+// What other programs get: LF line ends, as the desktop's programs write them.
+QString ForOtherPrograms(const QString& text) { return TextDocument::WithLf(text); }
 
 }  // namespace
 

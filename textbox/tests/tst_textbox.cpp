@@ -74,7 +74,7 @@ class TextBoxTest : public QObject {
   void endOfAWrappedLine();
   void editsKeepTheLayout();
   void longTextIsLaidOutInSlices();
-  void copyGivesTheSystemsLineEnds();
+  void copyGivesLinesWithLf();
   void pasteMakesLinesWithCrLf();
   void pasteFromAnotherProgram_data();
   void pasteFromAnotherProgram();
@@ -315,22 +315,16 @@ void TextBoxTest::longTextIsLaidOutInSlices() {
   QCOMPARE(bar->maximum(), b.box.lineCount() - 5);
 }
 
-// Other programs get the lines with the system's line ends, as its own programs write them
-// (LF; CR LF on Windows); nothing else changes.
-void TextBoxTest::copyGivesTheSystemsLineEnds() {
-#ifdef Q_OS_WIN
-  const QString end = QStringLiteral("\r\n");
-#else
-  const QString end = QStringLiteral("\n");
-#endif
+// Other programs get the lines with LF, as the desktop's programs write them; nothing else
+// changes.
+void TextBoxTest::copyGivesLinesWithLf() {
   Box b(6);
   const QString text =
       QStringLiteral("a long line that wraps\r\nlone\rCR and\nLF\u2029 \u00a0end\r\n");
   b.box.setText(text);
   Press(&b.box, "Ctrl+A Ctrl+C");
   QCOMPARE(QGuiApplication::clipboard()->text(),
-           QStringList({"a long line that wraps", "lone", "CR and", "LF\u2029 \u00a0end", ""})
-               .join(end));
+           QStringLiteral("a long line that wraps\nlone\nCR and\nLF\u2029 \u00a0end\n"));
   b.box.setSelection(2, 11);  // across a wrap: no line break is added
   Press(&b.box, "Ctrl+C");
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("long line"));
