@@ -690,6 +690,11 @@ int main(int argc, char* argv[]) {
 
   for (const int scale : {1, 2}) {
     g_scale = scale;
+    if (scale != 1) {
+      // The windows start afresh, at the welcome panel, as for the first size.
+      tainor::DestroyForms();
+      tainor::CreateForms();
+    }
     MainWindowPictures();
     DialogPictures();
     Save(DevelopmentToolSplash(), QStringLiteral("pictures/image7.png"), {198, 125});

@@ -71,6 +71,35 @@ class ResourcesTest : public QObject {
     }
   }
 
+  // The picture at twice the size shows what the small one shows: same format, twice the
+  // size, and reduced to the small size it stays close to it pixel by pixel.
+  void largePictureShowsTheSame_data() { pictureSizeAndFormat_data(); }
+  void largePictureShowsTheSame() {
+    QFETCH(int, number);
+    QFETCH(QSize, size);
+    QFETCH(bool, transparent);
+    const QString path = QStringLiteral(":/help/pictures/image%1@2x.png").arg(number);
+    const PngHeader header = ReadPngHeader(path);
+    QCOMPARE(QSize(header.width, header.height), size * 2);
+    QCOMPARE(header.colourType, transparent ? kRgba : kRgb);
+    const QImage small = QImage(QStringLiteral(":/help/pictures/image%1.png").arg(number))
+                             .convertToFormat(QImage::Format_ARGB32);
+    const QImage reduced = QImage(path)
+                               .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .convertToFormat(QImage::Format_ARGB32);
+    qint64 difference = 0;
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) {
+        const QRgb a = small.pixel(x, y);
+        const QRgb b = reduced.pixel(x, y);
+        difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) +
+                      qAbs(qBlue(a) - qBlue(b)) + qAbs(qAlpha(a) - qAlpha(b));
+      }
+    }
+    const double mean = double(difference) / (4.0 * size.width() * size.height());
+    QVERIFY2(mean < 6, qPrintable(QStringLiteral("%1 levels apart on average").arg(mean)));
+  }
+
   void iconSetAt32Bits() {
     for (const int size : tainor::kIconSizes) {
       const QString path = QStringLiteral(":/help/icons/tainor-%1.png").arg(size);
