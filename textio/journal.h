@@ -49,10 +49,13 @@ namespace tainor::textio::journal {
 // removed.
 struct Identity {
   std::uint64_t device = 0, inode = 0, birth = 0;
-  // The same device and inode, and no other birth time.
+  // The same inode born at the same time; where a birth time is not known, the same inode on
+  // the same device. A device's number may change between starts (a stick plugged in anew,
+  // an image mounted on another loop device); the birth time stays with the file.
   bool Same(const Identity& other) const {
-    return device == other.device && inode == other.inode &&
-           (birth == 0 || other.birth == 0 || birth == other.birth);
+    if (inode != other.inode) return false;
+    if (birth != 0 && other.birth != 0) return birth == other.birth;
+    return device == other.device;
   }
 };
 

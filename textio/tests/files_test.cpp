@@ -814,6 +814,7 @@ class LoopMount {
   const std::string& skip() const { return skip_; }
   std::string path() const { return folder_.File("mnt"); }
   bool Mount() { return mounted_ = Run("mount -o loop " + image() + " " + path()); }
+  bool Unmount() { return !(mounted_ = !Run("umount " + path())); }
   // Cuts it off as a power cut would, the journal not flushed, and mounts it again.
   bool CutAndMountAgain() {
     const bool cut = Run("xfs_io -x -c shutdown " + path());
@@ -1116,6 +1117,32 @@ TEST(SafeWriter, AnInterruptedWriteIsNotFinishedInANewFileOfTheSameInode) {
     EXPECT_EQ(done.size(), 0u);
     EXPECT_TRUE(ReadFile(other) == made) << ReadFile(other).size() << " bytes";
   }
+}
+
+// Killed amid the pieces, then the file system mounted again on another loop device (as a
+// stick plugged in anew may come back under another device number): the next opening of
+// the file finishes the write, found by its inode and birth time.
+TEST(SafeWriter, AnInterruptedWriteIsFinishedUnderAnotherDeviceNumber) {
+  LoopMount disk;
+  if (!disk.skip().empty()) GTEST_SKIP() << disk.skip();
+  TempFolder cache;
+  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  const std::string target = disk.path() + "/text.txt", second = disk.path() + "/second.txt";
+  const std::string fresh(330000, 'n');
+  WriteFile(target, std::string(150000, 'f'));
+  ASSERT_EQ(::link(target.c_str(), second.c_str()), 0);
+  ASSERT_TRUE(SaveKilledAt(target, fresh, 10));  // past the journal, amid the pieces
+  const dev_t before = Status(second).st_dev;
+  ASSERT_TRUE(disk.Unmount());
+  LoopMount other;  // takes the loop device the first one had
+  ASSERT_TRUE(disk.Mount());
+  if (Status(second).st_dev == before) GTEST_SKIP() << "mounted on the same device again";
+  const std::vector<Recovery> done = FileReader(second).recovered();
+  ::unsetenv("XDG_CACHE_HOME");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].outcome, Recovery::Outcome::New);
+  EXPECT_TRUE(ReadFile(second) == fresh) << ReadFile(second).size() << " bytes";
+  EXPECT_EQ(cache.Names("tainor"), std::vector<std::string>{});
 }
 
 }  // namespace
