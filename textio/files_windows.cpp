@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "journal.h"
 #include "textio/files.h"
 
 namespace tainor::textio {
@@ -301,30 +302,6 @@ void RemoveStrays(const std::wstring& folder) {
   ::FindClose(find);
 }
 
-// ---- the user's own folder for copies: %LOCALAPPDATA%\TAINOR
-
-bool CopiesFolder(std::wstring& folder) {
-  wchar_t* local = nullptr;
-  if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local) != S_OK) {
-    ::CoTaskMemFree(local);
-    ::SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  folder = std::wstring(local) + L"\\TAINOR";
-  ::CoTaskMemFree(local);
-  if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-    return false;
-  // A link put in its place would send the copies elsewhere.
-  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    ::SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  folder += L'\\';
-  return true;
-}
-
 HANDLE CreateIn(const std::wstring& folder, const std::wstring& prefix, std::wstring& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string letters = RandomLetters(8);
@@ -409,10 +386,31 @@ std::size_t ReadConsole(HANDLE console, ConsoleInput& input, char* buffer, std::
 
 ConsoleInput g_consoleInput;
 
-void (*g_beforeInPlaceStep)() = nullptr;
-
-void BeforeInPlaceStep() {
-  if (g_beforeInPlaceStep != nullptr) g_beforeInPlaceStep();
+// Finishes an interrupted write in place of the file a path names before the caller opens
+// it, through a handle that reads its attributes alone: unlike the caller's own, it keeps
+// nobody from opening the file anew to write it. The files this process reads are not
+// another's to lock.
+std::vector<Recovery> FinishInterruptedWrite(const std::wstring& path) {
+  // A device's path names no file a journal could name, and opening a pipe's would take
+  // one of its instances.
+  if (path.starts_with(L"\\\\.\\")) return {};
+  const HANDLE query = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (query == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(query) != FILE_TYPE_DISK || !::GetFileInformationByHandle(query, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::CloseHandle(query);
+    return {};
+  }
+  const int fd = Descriptor(query, _O_RDONLY);
+  if (fd < 0) return {};
+  const journal::Identity file{info.dwVolumeSerialNumber,
+                               std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+  std::vector<Recovery> done = journal::Recover(file, fd, !ReadHere(IdentityOf(info)));
+  ::_close(fd);
+  return done;
 }
 
 }  // namespace
@@ -430,6 +428,8 @@ std::string SystemText(int error) {
       return WindowsText(ERROR_ACCESS_DENIED);
     case ENOSPC:
       return WindowsText(ERROR_DISK_FULL);
+    case EBUSY:  // a sharing violation, or another's lock
+      return std::string(kInUse);
     default:
       return std::strerror(error);
   }
@@ -454,6 +454,7 @@ FileReader::FileReader(const std::string& path, Options options) : path_(path) {
   std::wstring wide;
   if (path.empty() || path.find('\0') != std::string::npos) Fail(WindowsText(ERROR_FILE_NOT_FOUND));
   if (!Wide(path, wide)) Fail(WindowsText(ERROR_NO_UNICODE_TRANSLATION));
+  recovered_ = FinishInterruptedWrite(wide);
   // Others may read it meanwhile, and rename it (then this handle reads the former file
   // to its end), but not write it.
   const HANDLE handle =
@@ -506,7 +507,8 @@ FileReader::FileReader(FileReader&& other) noexcept
       size_(other.size_),
       read_(other.read_),
       mtimeSeconds_(other.mtimeSeconds_),
-      mtimeNanoseconds_(other.mtimeNanoseconds_) {}
+      mtimeNanoseconds_(other.mtimeNanoseconds_),
+      recovered_(std::move(other.recovered_)) {}
 
 FileReader::~FileReader() {
   if (noted_) {
@@ -561,13 +563,18 @@ std::string FileReader::Peek(std::size_t n) {
 // ---- writing
 //
 // The members keep full paths in UTF-8: target_ the file written, temporary_ the new file
-// beside it. Writing in place, fd_ is the new text gathered in %LOCALAPPDATA%\TAINOR and
-// inPlaceWrite_ holds the former text's copy beside it.
+// beside it. Writing in place, inPlaceWrite_ holds the journal's group in
+// %LOCALAPPDATA%\TAINOR: the former text's copy and the new text gathered beside it.
 
 struct SafeWriter::InPlace {
-  std::string copy;  // the former text's copy, UTF-8
-  int copyFd = -1;   // open, and deleted with its handle, until Commit keeps the copy
-  ~InPlace() { CloseQuietly(copyFd); }
+  journal::Folder cache;
+  journal::InPlaceWrite write;
+  // Until Commit touches the file its copies are not needed: they are deleted with their last
+  // handle, these, so that a kill before then leaves nothing in the folder.
+  std::vector<HANDLE> pending;
+  ~InPlace() {
+    for (const HANDLE file : pending) ::CloseHandle(file);
+  }
 };
 
 SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path)) {
@@ -577,6 +584,7 @@ SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path
   if (!Wide(path_, wide)) Fail(FileError::Step::Create, WindowsText(ERROR_NO_UNICODE_TRANSLATION));
   if (path_.back() == '/' || path_.back() == '\\')
     Fail(FileError::Step::Create, SystemText(EISDIR));
+  recovered_ = FinishInterruptedWrite(wide);
   // The former file for this writer alone until Commit: nobody reads or writes it meanwhile.
   HANDLE former = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
@@ -696,62 +704,53 @@ void SafeWriter::OpenReplacement(const struct ::stat* former) {
 
 // The former text goes to a copy in %LOCALAPPDATA%\TAINOR, flushed, before anything else;
 // the new text is gathered beside it, so that Commit knows its size before the file is
-// touched. Where no copy can be kept, nothing safe is possible: refuse.
+// touched and a journal can name both (journal.h). Where no copy can be kept, nothing safe
+// is possible: refuse.
 void SafeWriter::OpenInPlace(const struct ::stat&, const std::string& why) {
   inPlace_ = true;
-  inPlaceWrite_ = std::make_unique<InPlace>();
-  std::wstring folder;
-  auto refuse = [&](DWORD error) {
-    const std::string where = folder.empty() ? "" : " in " + Quoted(Utf8(folder));
+  std::string folder;
+  auto refuse = [&](const std::string& reason) {
+    const std::string where = folder.empty() ? "" : " in " + Quoted(folder);
     Fail(FileError::Step::Create, why + ", so the file must be written in place, and no copy of " +
-                                      "its text can be kept" + where + ": " + WindowsText(error));
+                                      "its text can be kept" + where + ": " + reason);
   };
   const HANDLE former = HandleOf(former_);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(former, &info)) refuse(::GetLastError());
-  if (!CopiesFolder(folder)) refuse(::GetLastError());
-  std::wstring copyPath;
-  const HANDLE copy = CreateIn(folder, L"former-", copyPath);
-  if (copy == INVALID_HANDLE_VALUE) refuse(::GetLastError());
-  copySlot_ = TakeSlot(copy);
-  std::vector<char> buffer(1 << 16);
-  std::uint64_t copied = 0;
-  DWORD error = 0;
-  for (;;) {
-    DWORD got = 0;
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(copied);
-    at.OffsetHigh = static_cast<DWORD>(copied >> 32);
-    if (!::ReadFile(former, buffer.data(), static_cast<DWORD>(buffer.size()), &got, &at)) {
-      if ((error = ::GetLastError()) == ERROR_HANDLE_EOF) error = 0;
-      break;
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!::GetFileInformationByHandle(former, &info) ||
+      !::DuplicateHandle(::GetCurrentProcess(), former, ::GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+    refuse(WindowsText(::GetLastError()));
+  journal::File source(Descriptor(copy, 0));
+  if (!source.isOpen()) refuse(SystemText(errno));
+  inPlaceWrite_ = std::make_unique<InPlace>();
+  InPlace& state = *inPlaceWrite_;
+  std::string cacheRefusal;
+  if (!journal::OpenCacheFolder(state.cache, true, folder, cacheRefusal)) refuse(cacheRefusal);
+  journal::RemoveStrayGroups(state.cache);
+  auto made = [&](const std::string& name) {
+    std::wstring wide;
+    Wide(state.cache.PathOf(name), wide);
+    const HANDLE file =
+        ::CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    if (::SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose)) {
+      state.pending.push_back(file);
+    } else {
+      ::CloseHandle(file);
     }
-    if (got == 0) break;
-    if (!WriteAll(copy, buffer.data(), got)) {
-      error = ::GetLastError();
-      break;
-    }
-    copied += got;
-  }
-  if (error == 0 && copied != SizeOf(info)) error = ERROR_READ_FAULT;
-  if (error == 0 && !::FlushFileBuffers(copy)) error = ::GetLastError();
-  // Until Commit touches the file the copy is not needed: it stays open, deleted with its
-  // handle, so that a kill before then leaves nothing in the folder.
-  inPlaceWrite_->copyFd = Descriptor(copy, 0);
-  inPlaceWrite_->copy = Utf8(copyPath);
-  if (error == 0 && inPlaceWrite_->copyFd < 0) error = ERROR_TOO_MANY_OPEN_FILES;
-  if (error != 0) refuse(error);
-  std::wstring stagingPath;
-  const HANDLE staging = CreateIn(folder, L"new-", stagingPath);
-  if (staging == INVALID_HANDLE_VALUE) refuse(::GetLastError());
-  stagingSlot_ = TakeSlot(staging);
-  fd_ = Descriptor(staging, 0);
-  if (fd_ < 0) refuse(ERROR_TOO_MANY_OPEN_FILES);
+  };
+  const journal::Identity file{info.dwVolumeSerialNumber,
+                               std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+  if (!state.write.Begin(state.cache, source, file, SizeOf(info), journal::Plain(target_), made))
+    refuse(SystemText(errno));
 }
 
 void SafeWriter::Write(std::string_view bytes) {
   if (done_) return;
-  const HANDLE handle = HandleOf(fd_);
+  const HANDLE handle = HandleOf(inPlaceWrite_ ? inPlaceWrite_->write.fresh().fd() : fd_);
   const bool written = straight_ && IsConsole(handle)
                            ? WriteConsole(handle, bytes)
                            : WriteAll(handle, bytes.data(), bytes.size());
@@ -813,74 +812,51 @@ void SafeWriter::CommitReplacement() {
 }
 
 void SafeWriter::CommitInPlace() {
-  const std::string kept = inPlaceWrite_->copy;
-  // From here on the copy may be all that is left of the former text: kept, by Ctrl+C too.
-  if (!Keep(HandleOf(inPlaceWrite_->copyFd)))
-    Fail(FileError::Step::Write, ReasonOf(::GetLastError()));
-  ReleaseSlot(copySlot_);
-  CloseQuietly(inPlaceWrite_->copyFd);
+  // From here on the copies may be all that is left of the former text: kept, by Ctrl+C too.
+  for (const HANDLE file : inPlaceWrite_->pending) {
+    if (!Keep(file)) Fail(FileError::Step::Write, ReasonOf(::GetLastError()));
+  }
+  for (const HANDLE file : std::exchange(inPlaceWrite_->pending, {})) ::CloseHandle(file);
+  // Room for the new text first: a full disk is found before the file is touched. Where the
+  // system cannot reserve room (Wine), a full disk is found midway and the former text put
+  // back.
   const HANDLE former = HandleOf(former_);
-  const HANDLE staging = HandleOf(fd_);
-  // Room for the new text first: a full disk is found before the file is touched.
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(former, &info))
     Fail(FileError::Step::Write, ReasonOf(::GetLastError()));
   if (written_ > SizeOf(info)) {
     FILE_ALLOCATION_INFO room{};
     room.AllocationSize.QuadPart = static_cast<LONGLONG>(written_);
-    if (!::SetFileInformationByHandle(former, FileAllocationInfo, &room, sizeof room))
-      Fail(FileError::Step::Write, ReasonOf(::GetLastError()));
+    if (!::SetFileInformationByHandle(former, FileAllocationInfo, &room, sizeof room)) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_CALL_NOT_IMPLEMENTED && error != ERROR_NOT_SUPPORTED &&
+          error != ERROR_INVALID_PARAMETER)
+        Fail(FileError::Step::Write, ReasonOf(error));
+    }
   }
-  std::vector<char> buffer(1 << 16);
-  std::uint64_t at = 0;
-  while (at < written_) {
-    OVERLAPPED from{};
-    from.Offset = static_cast<DWORD>(at);
-    from.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD got = 0;
-    if (!::ReadFile(staging, buffer.data(), static_cast<DWORD>(buffer.size()), &got, &from) ||
-        got == 0)
-      Fail(FileError::Step::Write, ReasonOf(got == 0 ? ERROR_READ_FAULT : ::GetLastError()), kept);
-    OVERLAPPED to = from;
-    DWORD put = 0;
-    BeforeInPlaceStep();
-    if (!::WriteFile(former, buffer.data(), got, &put, &to) || put != got)
-      Fail(FileError::Step::Write, ReasonOf(put != got ? ERROR_DISK_FULL : ::GetLastError()), kept);
-    at += got;
+  journal::File target(std::exchange(former_, -1));
+  bool touched = false, kept = false;
+  if (!inPlaceWrite_->write.Commit(target, written_, touched, kept)) {
+    const int error = errno;
+    Fail(FileError::Step::Write, SystemText(error), kept ? inPlaceWrite_->write.formerPath() : "");
   }
-  LARGE_INTEGER end{};
-  end.QuadPart = static_cast<LONGLONG>(written_);
-  BeforeInPlaceStep();
-  if (!::SetFilePointerEx(former, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(former))
-    Fail(FileError::Step::Write, ReasonOf(::GetLastError()), kept);
-  BeforeInPlaceStep();
-  if (!::FlushFileBuffers(former)) Fail(FileError::Step::Write, ReasonOf(::GetLastError()), kept);
-  CloseQuietly(former_);
+  if (!target.Close()) Fail(FileError::Step::Write, SystemText(errno));
 }
 
 void SafeWriter::Abandon() noexcept {
-  // The new file and the gathered text go with their handles; a new file already closed
-  // for its rename, and a copy, by their names.
+  // The new file goes with its handle; one already closed for its rename by its name. The
+  // copies of a write in place go, unless a journal must stay.
   CloseQuietly(fd_);
   std::wstring wide;
   if (!temporary_.empty() && Wide(temporary_, wide)) ::DeleteFileW(wide.c_str());
   temporary_.clear();
   ReleaseSlot(slot_);
-  ReleaseSlot(stagingSlot_);
-  if (inPlaceWrite_) {
-    const bool copyKept = inPlaceWrite_->copyFd < 0;  // else it goes with its handle
-    CloseQuietly(inPlaceWrite_->copyFd);
-    if (copyKept && !inPlaceWrite_->copy.empty() && Wide(inPlaceWrite_->copy, wide))
-      ::DeleteFileW(wide.c_str());
-    inPlaceWrite_.reset();
-  }
-  ReleaseSlot(copySlot_);
+  inPlaceWrite_.reset();
   CloseQuietly(former_);
   done_ = true;
 }
 
 void SafeWriter::Fail(FileError::Step step, const std::string& reason, std::string keptCopy) {
-  if (!keptCopy.empty()) inPlaceWrite_.reset();  // the former text lives there now: keep it
   Abandon();
   throw FileError(step, path_, reason, std::move(keptCopy));
 }
@@ -897,11 +873,9 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name) {
   }
 }
 
-// No journal here yet: a write in place that a kill interrupts keeps its copy, named in no
-// message, and nothing is finished at the next run.
-std::vector<Recovery> RecoverInterruptedWrites() { return {}; }
-
-void SetBeforeInPlaceStep(void (*hook)()) { g_beforeInPlaceStep = hook; }
+std::vector<Recovery> RecoverInterruptedWrites() {
+  return journal::Recover(std::nullopt, -1, true);
+}
 
 void RemoveNewFilesOnSignals() { ::SetConsoleCtrlHandler(RemoveNewFilesAndEnd, TRUE); }
 

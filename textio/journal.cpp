@@ -228,7 +228,7 @@ std::optional<Entry> Parse(std::string_view text) {
       !NumberLine(text, "inode ", entry.file.inode) ||
       (text.starts_with("born ") && !NumberLine(text, "born ", entry.file.birth)) ||
       !NumberLine(text, "former ", entry.formerSize) || !NumberLine(text, "new ", entry.newSize) ||
-      !text.starts_with("path /"))
+      !text.starts_with("path ") || !Absolute(text.substr(5)))
     return std::nullopt;
   entry.path = std::string(text.substr(5));
   return entry;

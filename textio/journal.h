@@ -9,8 +9,8 @@
 // The journal is text, one field a line, the path last so that it may hold any byte:
 //   tainor write in place 1
 //   wants new             (or "wants former": the text the file must end with)
-//   device <st_dev, decimal>
-//   inode <st_ino, decimal>
+//   device <st_dev, or the volume's serial number on Windows, decimal>
+//   inode <st_ino, or the file index on Windows, decimal>
 //   born <the file's birth time, nanoseconds, decimal>  (where the file system keeps one)
 //   former <bytes>
 //   new <bytes>
@@ -30,7 +30,8 @@
 // journal for a later run. A group without a journal never touched its file: removed.
 //
 // The logic and the format are the system's alike (journal.cpp); the few steps it takes
-// on files are the system's own (journal_posix.cpp).
+// on files are the system's own (journal_posix.cpp, journal_windows.cpp: there a File is a
+// C library descriptor wrapping a handle, and names are UTF-8).
 #pragma once
 
 #include <cstdint>
@@ -107,6 +108,11 @@ File Reopen(int fd);
 // The regular file a path names, open for reading and writing; ELOOP where a name on the
 // way is a symbolic link (the path has them followed already).
 File OpenPath(const std::string& path);
+// True for a path a journal may name: absolute in the system's own terms.
+bool Absolute(std::string_view path);
+// The path as a journal and a message name it: on Windows without the prefix of long paths
+// ("\\?\"), which OpenPath adds again; elsewhere as it is.
+std::string Plain(std::string path);
 
 // The cache folder, open.
 class Folder {
@@ -114,7 +120,7 @@ class Folder {
   Folder() = default;
   Folder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   const std::string& path() const noexcept { return path_; }
-  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+  std::string PathOf(const std::string& name) const;
   bool isOpen() const noexcept { return fd_.isOpen(); }
   int fd() const noexcept { return fd_.fd(); }
   bool Names(std::vector<std::string>& names);

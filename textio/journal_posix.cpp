@@ -119,6 +119,12 @@ File OpenPath(const std::string& path) {
   return file;
 }
 
+bool Absolute(std::string_view path) { return path.starts_with('/'); }
+
+std::string Plain(std::string path) { return path; }
+
+std::string Folder::PathOf(const std::string& name) const { return path_ + "/" + name; }
+
 bool Folder::Names(std::vector<std::string>& names) {
   const int listing = ::openat(fd_.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return false;

@@ -1,7 +1,7 @@
 // The text-file layer on Windows, on real files in a temporary folder: Unicode names,
 // other programs holding a file (a helper process with a share mode or a byte-range
 // lock), the replacement keeping attributes and streams, the change check, writes in
-// place over hard links, and strays.
+// place over hard links, kills during them, and strays.
 #include <windows.h>
 // After windows.h:
 #include <fcntl.h>
@@ -95,18 +95,45 @@ std::string Read(const std::string& path) {
   return bytes;
 }
 
-// The copies of writes in place: %LOCALAPPDATA%\TAINOR.
+// The copies of writes in place: %LOCALAPPDATA%\TAINOR, the variable where it is set.
 std::vector<std::string> Copies() {
-  wchar_t* local = nullptr;
-  std::vector<std::string> names;
-  if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local) == S_OK) {
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(fs::path(local) / "TAINOR", ignored))
-      names.push_back(Utf8(entry.path().filename()));
+  fs::path folder;
+  wchar_t variable[MAX_PATH];
+  if (const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", variable, MAX_PATH);
+      length > 0 && length < MAX_PATH) {
+    folder = variable;
+  } else {
+    wchar_t* local = nullptr;
+    if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local) == S_OK) folder = local;
+    ::CoTaskMemFree(local);
   }
-  ::CoTaskMemFree(local);
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder / "TAINOR", ignored))
+    names.push_back(Utf8(entry.path().filename()));
+  std::sort(names.begin(), names.end());
   return names;
 }
+
+// %LOCALAPPDATA% in a temporary folder of its own for this process and the ones it starts,
+// as long as the object lives, so that no other test's writes meet this one's.
+class OwnLocalAppData {
+ public:
+  OwnLocalAppData() {
+    wchar_t former[MAX_PATH];
+    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", former, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) former_ = former;
+    ::SetEnvironmentVariableW(L"LOCALAPPDATA",
+                              PathOf(folder_.File("")).parent_path().wstring().c_str());
+  }
+  ~OwnLocalAppData() {
+    ::SetEnvironmentVariableW(L"LOCALAPPDATA", former_.empty() ? nullptr : former_.c_str());
+  }
+
+ private:
+  TempFolder folder_;
+  std::wstring former_;
+};
 
 // Another program that holds the file: this test program started again as
 // `--hold ACCESS SHARE LOCK PATH`, which opens it so, says "held" and waits for its input
@@ -440,6 +467,173 @@ TEST(FileReader, RefusesAFileChangedWhileItIsRead) {
   }
 }
 
+// ---- kills during a write in place
+
+int g_stepsLeft = 0;
+
+// This test program started again as `--killed-at STEP SIZE PATH`: saves SIZE letters over
+// the file and ends itself, as a kill would, before the given step of the write in place.
+int SaveKilledAt(int step, std::size_t size, const wchar_t* path) {
+  g_stepsLeft = step;
+  SetBeforeInPlaceStep([] {
+    if (g_stepsLeft-- == 0) ::TerminateProcess(::GetCurrentProcess(), 9);
+  });
+  Save(Utf8(fs::path(path)), std::string(size, 'n'));
+  return 0;
+}
+
+// The save above in another process; true when it was killed, false when it got past its
+// last step.
+bool SavedKilledAt(const std::string& target, std::size_t size, int step) {
+  wchar_t self[MAX_PATH];
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) + L"\" --killed-at " + std::to_wstring(step) +
+                         L" " + std::to_wstring(size) + L" \"" + PathOf(target).wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+    ADD_FAILURE() << "cannot start the saving process";
+    return false;
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  EXPECT_TRUE(code == 9 || code == 0) << code;
+  return code == 9;
+}
+
+// A write in place over a hard-linked file, killed at each of its steps in turn, then the next
+// run, which opens the file, saves it, or is the window at start: the file holds the former
+// text or the new one whole (the new one wherever the file may have been touched, and then
+// the run says so), and nothing is left in %LOCALAPPDATA%\TAINOR.
+TEST(SafeWriter, AWriteInPlaceKilledAtAnyStepIsFinishedByTheNextRun) {
+  OwnLocalAppData cache;
+  TempFolder folder;
+  const std::string target = folder.File("текст.txt"), second = folder.File("second.txt");
+  const std::vector<std::string> before = Copies();
+  struct Texts {
+    std::size_t former, fresh;
+  };
+  // Several pieces each, longer and shorter than the former text.
+  const Texts rows[] = {{150000, 330000}, {330000, 150000}};
+  enum class NextRun { Opens, Saves, Starts };
+  int killed = 0, recovered = 0;
+  for (const Texts& row : rows) {
+    const std::string former(row.former, 'f'), fresh(row.fresh, 'n');
+    bool touched = false;  // the journal was there at an earlier kill
+    for (int step = 0;; ++step) {
+      SCOPED_TRACE("killed before step " + std::to_string(step));
+      WriteFile(target, former);
+      fs::remove(PathOf(second));
+      ASSERT_TRUE(::CreateHardLinkW(PathOf(second).c_str(), PathOf(target).c_str(), nullptr));
+      if (!SavedKilledAt(target, row.fresh, step)) {  // past the last step: done whole
+        EXPECT_TRUE(ReadFile(second) == fresh);
+        break;
+      }
+      ++killed;
+      const std::vector<std::string> left = Copies();
+      const bool journaled = std::any_of(left.begin(), left.end(), [](const std::string& name) {
+        return name.ends_with(".journal");
+      });
+      touched = touched || journaled;
+      std::vector<Recovery> done;
+      switch (static_cast<NextRun>(step % 3)) {
+        case NextRun::Opens:
+          done = FileReader(second).recovered();
+          break;
+        case NextRun::Saves: {
+          SafeWriter writer(target);
+          done = writer.recovered();
+          break;  // abandoned: the file as the recovery left it
+        }
+        case NextRun::Starts:
+          done = RecoverInterruptedWrites();
+          break;
+      }
+      const std::string now = ReadFile(second);
+      EXPECT_TRUE(now == (touched ? fresh : former)) << now.size() << " bytes";
+      ASSERT_EQ(done.size(), journaled ? 1u : 0u);
+      if (journaled) {
+        ++recovered;
+        EXPECT_EQ(done[0].outcome, Recovery::Outcome::New);
+        EXPECT_TRUE(fs::equivalent(PathOf(done[0].path), PathOf(target))) << done[0].path;
+      }
+      EXPECT_EQ(Copies(), before);
+    }
+  }
+  EXPECT_GT(killed, 20);
+  EXPECT_GT(recovered, 10);
+}
+
+// Killed amid the file's pieces, then the window at start: a file written since by another
+// program, or replaced, is left as it is; one another program holds, or that cannot be
+// reached, keeps the journal and the texts until it can be written.
+TEST(SafeWriter, AnInterruptedWriteOfAFileChangedSinceIsLeftAsItIs) {
+  OwnLocalAppData cache;
+  TempFolder folder;
+  const std::string target = folder.File("sub/text.txt"), second = folder.File("second.txt");
+  const std::string fresh(330000, 'n');
+  const std::vector<std::string> before = Copies();
+  auto keptFor = [&](const std::string& reason) {
+    const std::vector<Recovery> kept = RecoverInterruptedWrites();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].outcome, Recovery::Outcome::Kept);
+    EXPECT_EQ(kept[0].reason, reason);
+    EXPECT_TRUE(ReadFile(kept[0].fresh) == fresh);
+    EXPECT_EQ(Copies().size(), before.size() + 3);
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> meanwhile;
+    Recovery::Outcome outcome;
+    std::string after;  // the file's text afterwards
+  };
+  const Row rows[] = {
+      {"written since", [&] { WriteFile(target, "other"); }, Recovery::Outcome::Changed, "other"},
+      {"replaced since",
+       [&] {
+         fs::remove(PathOf(target));
+         WriteFile(target, "other");
+       },
+       Recovery::Outcome::Changed, "other"},
+      {"held by another program, then let go",
+       [&] {
+         Holder holder(target, GENERIC_READ, FILE_SHARE_READ, false);
+         ASSERT_TRUE(holder.held());
+         keptFor(std::string(kInUse));
+       },
+       Recovery::Outcome::New, fresh},
+      {"out of reach, then back",
+       [&] {
+         fs::rename(PathOf(folder.File("sub")), PathOf(folder.File("away")));
+         keptFor(SystemText(ENOENT));
+         fs::rename(PathOf(folder.File("away")), PathOf(folder.File("sub")));
+       },
+       Recovery::Outcome::New, fresh},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::create_directory(PathOf(folder.File("sub")));
+    WriteFile(target, std::string(150000, 'f'));
+    ASSERT_TRUE(::CreateHardLinkW(PathOf(second).c_str(), PathOf(target).c_str(), nullptr));
+    ASSERT_TRUE(SavedKilledAt(target, fresh.size(), 8));  // past the journal, amid the pieces
+    ASSERT_EQ(Copies().size(), before.size() + 3);
+    row.meanwhile();
+    const std::vector<Recovery> done = RecoverInterruptedWrites();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].outcome, row.outcome);
+    EXPECT_TRUE(fs::equivalent(PathOf(done[0].path), PathOf(target))) << done[0].path;
+    EXPECT_TRUE(ReadFile(target) == row.after);
+    EXPECT_EQ(Copies(), before);
+    fs::remove_all(PathOf(folder.File("sub")));
+    fs::remove(PathOf(second));
+  }
+}
+
 }  // namespace
 }  // namespace tainor::textio
 
@@ -450,6 +644,8 @@ int main(int argc, char** argv) {
   if (count == 6 && std::wstring(wide[1]) == L"--hold")
     return tainor::textio::Hold(std::stoul(wide[2]), std::stoul(wide[3]), wide[4][0] == L'1',
                                 wide[5]);
+  if (count == 5 && std::wstring(wide[1]) == L"--killed-at")
+    return tainor::textio::SaveKilledAt(std::stoi(wide[2]), std::stoul(wide[3]), wide[4]);
   ::LocalFree(wide);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
