@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "journal.h"
+#include "tainor/wide.h"
 #include "textio/files.h"
 
 namespace tainor::textio {
@@ -30,29 +31,6 @@ namespace {
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // ---- names
-
-std::string Utf8(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                        nullptr, nullptr);
-  return text;
-}
-
-// The UTF-16 of a UTF-8 name; false for bytes that are not UTF-8 (no name has them).
-bool Wide(const std::string& text, std::wstring& wide) {
-  wide.clear();
-  if (text.empty()) return true;
-  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return false;
-  wide.resize(static_cast<std::size_t>(size));
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        wide.data(), size);
-  return true;
-}
 
 // The folder and the name of a full path.
 std::pair<std::wstring, std::wstring> SplitFolder(const std::wstring& path) {
@@ -82,7 +60,7 @@ std::string WindowsText(DWORD error) {
     message.pop_back();
   std::replace(message.begin(), message.end(), L'\r', L' ');
   std::replace(message.begin(), message.end(), L'\n', L' ');
-  return Utf8(message);
+  return Utf8OfWide(message);
 }
 
 std::string ReasonOf(DWORD error) {
@@ -376,7 +354,7 @@ std::size_t ReadConsole(HANDLE console, ConsoleInput& input, char* buffer, std::
       line = line.substr(0, end);
       input.ended = true;
     }
-    input.ready += Utf8(line);
+    input.ready += Utf8OfWide(line);
   }
   const std::size_t take = std::min(n, input.ready.size());
   std::memcpy(buffer, input.ready.data(), take);
@@ -453,7 +431,7 @@ bool HeldByAnother(int fd, bool forWriting) {
 FileReader::FileReader(const std::string& path, Options options) : path_(path) {
   std::wstring wide;
   if (path.empty() || path.find('\0') != std::string::npos) Fail(WindowsText(ERROR_FILE_NOT_FOUND));
-  if (!Wide(path, wide)) Fail(WindowsText(ERROR_NO_UNICODE_TRANSLATION));
+  if (!WideOfUtf8(path, wide)) Fail(WindowsText(ERROR_NO_UNICODE_TRANSLATION));
   recovered_ = FinishInterruptedWrite(wide);
   // Others may read it meanwhile, and rename it (then this handle reads the former file
   // to its end), but not write it.
@@ -581,7 +559,8 @@ SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path
   std::wstring wide;
   if (path_.empty() || path_.find('\0') != std::string::npos)
     Fail(FileError::Step::Create, WindowsText(ERROR_FILE_NOT_FOUND));
-  if (!Wide(path_, wide)) Fail(FileError::Step::Create, WindowsText(ERROR_NO_UNICODE_TRANSLATION));
+  if (!WideOfUtf8(path_, wide))
+    Fail(FileError::Step::Create, WindowsText(ERROR_NO_UNICODE_TRANSLATION));
   if (path_.back() == '/' || path_.back() == '\\')
     Fail(FileError::Step::Create, SystemText(EISDIR));
   recovered_ = FinishInterruptedWrite(wide);
@@ -661,7 +640,7 @@ SafeWriter::SafeWriter(std::string path, Options options) : path_(std::move(path
     }
     wide = full;
   }
-  target_ = Utf8(wide);
+  target_ = Utf8OfWide(wide);
   const auto [folder, name] = SplitFolder(wide);
   if (name.empty() || name == L"." || name == L"..")
     Fail(FileError::Step::Create, SystemText(EISDIR));
@@ -683,7 +662,7 @@ SafeWriter::~SafeWriter() { Abandon(); }
 // and creation time in the rename.
 void SafeWriter::OpenReplacement(const struct ::stat* former) {
   std::wstring target;
-  Wide(target_, target);
+  WideOfUtf8(target_, target);
   const std::wstring folder = SplitFolder(target).first;
   std::wstring path;
   const HANDLE file =
@@ -697,7 +676,7 @@ void SafeWriter::OpenReplacement(const struct ::stat* former) {
     Fail(FileError::Step::Create, ReasonOf(error));
   }
   slot_ = TakeSlot(file);
-  temporary_ = Utf8(path);
+  temporary_ = Utf8OfWide(path);
   fd_ = Descriptor(file, 0);
   if (fd_ < 0) Fail(FileError::Step::Create, SystemText(errno));
 }
@@ -730,7 +709,7 @@ void SafeWriter::OpenInPlace(const struct ::stat&, const std::string& why) {
   journal::RemoveStrayGroups(state.cache);
   auto made = [&](const std::string& name) {
     std::wstring wide;
-    Wide(state.cache.PathOf(name), wide);
+    WideOfUtf8(state.cache.PathOf(name), wide);
     const HANDLE file =
         ::CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -793,8 +772,8 @@ void SafeWriter::CommitReplacement() {
   }
   if (!Keep(file)) Fail(FileError::Step::Write, ReasonOf(::GetLastError()));
   std::wstring replacement, target;
-  Wide(temporary_, replacement);
-  Wide(target_, target);
+  WideOfUtf8(temporary_, replacement);
+  WideOfUtf8(target_, target);
   NameSlot(slot_, replacement);
   CloseQuietly(fd_);
   // The former file is let go only now; another program that takes it meanwhile makes
@@ -848,7 +827,7 @@ void SafeWriter::Abandon() noexcept {
   // copies of a write in place go, unless a journal must stay.
   CloseQuietly(fd_);
   std::wstring wide;
-  if (!temporary_.empty() && Wide(temporary_, wide)) ::DeleteFileW(wide.c_str());
+  if (!temporary_.empty() && WideOfUtf8(temporary_, wide)) ::DeleteFileW(wide.c_str());
   temporary_.clear();
   ReleaseSlot(slot_);
   inPlaceWrite_.reset();

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "journal.h"
+#include "tainor/wide.h"
 
 namespace tainor::textio::journal {
 
@@ -57,32 +58,6 @@ int ErrnoOf(DWORD error) {
 bool Failed() {
   errno = ErrnoOf(::GetLastError());
   return false;
-}
-
-std::string Utf8(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                        nullptr, nullptr);
-  return text;
-}
-
-// False with EINVAL for bytes that are not UTF-8.
-bool Wide(const std::string& text, std::wstring& wide) {
-  wide.clear();
-  if (text.empty()) return true;
-  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) {
-    errno = EINVAL;
-    return false;
-  }
-  wide.resize(static_cast<std::size_t>(size));
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        wide.data(), size);
-  return true;
 }
 
 HANDLE HandleOf(int fd) {
@@ -266,7 +241,7 @@ std::string Plain(std::string path) {
 // longer than MAX_PATH.
 File OpenPath(const std::string& path) {
   std::wstring wide;
-  if (!Wide(path, wide)) return File();
+  if (!WideOfUtf8(path, wide)) return File();
   if (!wide.starts_with(L"\\\\")) {
     wide = L"\\\\?\\" + wide;
   } else if (!wide.starts_with(L"\\\\?\\") && !wide.starts_with(L"\\\\.\\")) {
@@ -296,13 +271,13 @@ std::string Folder::PathOf(const std::string& name) const { return path_ + "\\" 
 
 bool Folder::Names(std::vector<std::string>& names) {
   std::wstring pattern;
-  if (!Wide(PathOf("*"), pattern)) return false;
+  if (!WideOfUtf8(PathOf("*"), pattern)) return false;
   WIN32_FIND_DATAW entry{};
   const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
                                          FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND || Failed();
   do {
-    names.push_back(Utf8(entry.cFileName));
+    names.push_back(Utf8OfWide(entry.cFileName));
   } while (::FindNextFileW(find, &entry));
   ::FindClose(find);
   return true;
@@ -310,7 +285,7 @@ bool Folder::Names(std::vector<std::string>& names) {
 
 File Folder::Create(const std::string& name) {
   std::wstring wide;
-  if (!Wide(PathOf(name), wide)) return File();
+  if (!WideOfUtf8(PathOf(name), wide)) return File();
   return Adopt(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll,
                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
@@ -318,7 +293,7 @@ File Folder::Create(const std::string& name) {
 // Never through a link or a junction, and only a regular file.
 File Folder::Open(const std::string& name) {
   std::wstring wide;
-  if (!Wide(PathOf(name), wide)) return File();
+  if (!WideOfUtf8(PathOf(name), wide)) return File();
   File file = Adopt(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
@@ -333,7 +308,7 @@ File Folder::Open(const std::string& name) {
 
 bool Folder::Rename(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
-  if (!Wide(PathOf(from), wideFrom) || !Wide(PathOf(to), wideTo)) return false;
+  if (!WideOfUtf8(PathOf(from), wideFrom) || !WideOfUtf8(PathOf(to), wideTo)) return false;
   return ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
          Failed();
@@ -341,7 +316,7 @@ bool Folder::Rename(const std::string& from, const std::string& to) {
 
 bool Folder::Remove(const std::string& name) {
   std::wstring wide;
-  if (!Wide(PathOf(name), wide)) return false;
+  if (!WideOfUtf8(PathOf(name), wide)) return false;
   return ::DeleteFileW(wide.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND || Failed();
 }
 
@@ -349,7 +324,7 @@ bool Folder::Remove(const std::string& name) {
 // lets a folder be flushed.
 bool Folder::Flush() {
   std::wstring wide;
-  if (!Wide(path_, wide)) return false;
+  if (!WideOfUtf8(path_, wide)) return false;
   const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return true;
@@ -361,7 +336,7 @@ bool Folder::Flush() {
 bool Folder::Older(const std::string& name, int seconds) {
   std::wstring wide;
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!Wide(PathOf(name), wide) ||
+  if (!WideOfUtf8(PathOf(name), wide) ||
       !::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
     return false;
   FILETIME now{};
@@ -401,7 +376,7 @@ bool OpenCacheFolder(Folder& folder, bool make, std::string& path, std::string& 
     ::CoTaskMemFree(local);
   }
   wide += L"\\TAINOR";
-  path = Utf8(wide);
+  path = Utf8OfWide(wide);
   if (make && !::CreateDirectoryW(wide.c_str(), nullptr) &&
       ::GetLastError() != ERROR_ALREADY_EXISTS) {
     Failed();

@@ -8,28 +8,16 @@
 #include <cerrno>
 
 #include "system.h"
+#include "tainor/wide.h"
 
 namespace tainor::cli {
-
-namespace {
-
-std::string Utf8(std::wstring_view wide) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                        nullptr, nullptr);
-  return text;
-}
-
-}  // namespace
 
 // The C library's argv is in the ANSI code page, which loses every other character.
 std::vector<std::string> Arguments(int, char**) {
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) args.push_back(Utf8(wide[i]));
+  for (int i = 1; i < count; ++i) args.push_back(Utf8OfWide(wide[i]));
   ::LocalFree(wide);
   return args;
 }
@@ -41,7 +29,7 @@ int AnonymousFile(std::string& where) {
     errno = ENOENT;
     return -1;
   }
-  where = Utf8(std::wstring_view(folder, length));
+  where = Utf8OfWide(std::wstring_view(folder, length));
   wchar_t name[MAX_PATH + 1];
   if (::GetTempFileNameW(folder, L"tcl", 0, name) == 0) {
     errno = EACCES;
