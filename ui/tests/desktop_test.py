@@ -542,6 +542,21 @@ os.makedirs(prefs, exist_ok=True)
 sys.exit(orca.main(None, prefs))
 """
 
+
+def orca_version():
+    """The major version of the Orca installed, 0 where it cannot be read."""
+    try:
+        from orca import orca_platform
+        return int(orca_platform.version.split(".")[0])
+    except (ImportError, AttributeError, ValueError):
+        return 0
+
+
+def left_out(what, reason):
+    """Says what Orca does not say on this version, and why the step does without it."""
+    print("Orca %d: %s not heard (%s)" % (orca_version(), what, reason))
+
+
 # Seconds for what Orca says after one step; under the sanitizers (their test preset sets
 # ASAN_OPTIONS) the program answers Orca more slowly: a help window read whole took longer.
 SAY_TIME = 20.0 if "ASAN_OPTIONS" in os.environ else 10.0
@@ -779,7 +794,14 @@ def orca_road(desktop, folder, speech):
     say(["Tab"], "Ключ")
     speech.typed("99999999999")
     say(["Tab"], "Обработать")
-    said = say(["Return"], "is not a valid integer value", "OK")
+    if orca_version() >= 50:
+        # Orca 50 reads with an alert only its description or the labels that take no
+        # focus, and the message's label takes it (its text can be selected).
+        said = say(["Return"], "alert", "TAINOR", ("OK button", "OK push button"))
+        left_out("the error box's message",
+                 "it reads an alert's labels only where they take no focus, and this one does")
+    else:
+        said = say(["Return"], "is not a valid integer value", "OK")
     check("Готово" not in said, "no Готово! with the error box: %r" % said)
     say(["Return"], "Результат")
     said = say(["KP_Enter"], "Результат")
@@ -799,7 +821,15 @@ def orca_road(desktop, folder, speech):
 
     # The help window: its intro, a topic, read by line, word and character to its end.
     menu(["Right"], "Справка")
-    say(["Return"], "Справка", "Введение", "Для начала работы со справкой")
+    try:
+        say(["Return"], "Справка", "Введение", "Для начала работы со справкой")
+    except Failure as failure:
+        # Orca 46 on a loaded machine may name the new window and drop the focus in it.
+        if orca_version() != 46 or "Справка frame" not in str(failure):
+            raise
+        left_out("the help window's text with the keyboard in it",
+                 "only the window's name came as the window opened; where-am-I reads it")
+        say(["KP_Enter"], "Введение", "Для начала работы со справкой")
     menu([], "Общие сведения о TAINOR")
     say(["Return"], "Программа TAINOR - это реализация простейших криптосистем")
     say(["Down"], "ORVEN. Данная программа используется")
@@ -832,7 +862,15 @@ def orca_road(desktop, folder, speech):
                                "Имя руководителя"], "Return")):
         menu(["Right", "Right"], "О программе")
         say(["Down"] * downs, item)
-        say(["Return"], "dialog", *expected, ("Закрыть push button", "Закрыть button"))
+        if orca_version() == 46:
+            # Orca 46 tells a dialog that has a description by the description alone; the
+            # button with the keyboard on it is asked with where-am-I.
+            say(["Return"], "dialog", *expected)
+            left_out("the Закрыть button as the dialog opens",
+                     "it reads the dialog's description in its place; where-am-I names it")
+            say(["KP_Enter"], ("Закрыть push button", "Закрыть button"))
+        else:
+            say(["Return"], "dialog", *expected, ("Закрыть push button", "Закрыть button"))
         say([key], ("TAINOR frame", "TAINOR"))
         speech.quiet()
 
