@@ -143,7 +143,7 @@ bool Takes(Command command, std::string_view option) {
   return true;
 }
 
-const OptionSpec kOptions[] = {
+const KnownOption kOptions[] = {
     {"--cipher", 0, true},  {"--key", 0, true},      {"--from", 0, true},
     {"--to", 0, true},      {"--output", 'o', true}, {"--top", 0, true},
     {"--crlf", 0, false},   {"--bom", 0, false},     {"--apply", 0, false},
@@ -184,7 +184,7 @@ CommandLine Parse(const std::vector<std::string>& args) {
   }
   if (split.problem) throw UsageError(split.problem->where, split.problem->what);
   for (const GivenOption& given : split.options) {
-    const std::string_view option = given.spec->name;
+    const std::string_view option = given.known->name;
     if (!Takes(line.command, option)) {
       throw UsageError(std::string(option), Format(_("not an option of %s"), {command}));
     }
@@ -595,7 +595,7 @@ int RunCommand(const std::vector<std::string>& args, int out, int err) {
   }
   // Help and version win over everything else on the line, as the options are taken.
   for (const GivenOption& given : Split(args).options) {
-    const std::string_view option = given.spec->name;
+    const std::string_view option = given.known->name;
     if (option == "--help" || option == "--version") {
       try {
         WriteAll(out, option == "--version" ? VersionText() : HelpText(), _("standard output"));

@@ -12,14 +12,14 @@
 
 namespace tainor::cli {
 
-struct OptionSpec {
+struct KnownOption {
   const char* name;  // "--cipher"
   char shortName;    // 'o', or 0
   bool takesValue;
 };
 
 struct GivenOption {
-  const OptionSpec* spec;
+  const KnownOption* known;
   std::string value;  // empty for a flag
 };
 
@@ -34,6 +34,7 @@ struct SplitWords {
   std::optional<OptionProblem> problem;  // the words after a problem are still looked at
 };
 
-SplitWords SplitOptions(std::span<const std::string> words, std::span<const OptionSpec> specs);
+SplitWords SplitOptions(std::span<const std::string> words,
+                        std::span<const KnownOption> knownOptions);
 
 }  // namespace tainor::cli
