@@ -210,9 +210,13 @@ def road(desktop, folder, program):
     wait_for("the open dialog", lambda: desktop.windows(OPEN_TITLE))
     desktop.settle()
     desktop.type("шифровка")
-    desktop.keys("Down", "Return", "Return")
+    # Return in the completion both takes the name and opens it: a second Return would
+    # press "Обзор" again, which keeps the keyboard once the dialog has gone.
+    desktop.keys("Down", "Return")
     wait_for("the open dialog to close", lambda: not desktop.windows(OPEN_TITLE))
     desktop.settle()
+    if desktop.windows(OPEN_TITLE):
+        raise Failure("the open dialog opened again after the file was picked")
     click("Далее")
     choose_caesar()
     click("Обработать")
