@@ -65,6 +65,7 @@ run_release() {
     return
   fi
   root="$(fresh_chroot "$release")"
+  echo "$root" >>build/releases/.chroots
   git clone -q --no-local "$PWD" "$root/root/tainor"
   git -C "$root/root/tainor" checkout -q "$commit"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
@@ -112,12 +113,32 @@ run_release() {
     $(($(date +%s) - started - start_time)) "$last" >"$out/result"
 }
 
+# However the run ends (Ctrl+C, a kill, a failure), no chroot stays behind with its mounts:
+# what still runs inside it is ended first. Left mounted, they slowed or broke later runs of
+# other tests on this machine.
+: >build/releases/.chroots
+remove_chroots() {
+  trap - EXIT INT TERM
+  local root pid
+  kill "${running[@]}" 2>/dev/null || true
+  while read -r root; do
+    [ -d "$root" ] || continue
+    for pid in /proc/[0-9]*; do
+      [ "$(readlink "$pid/root" 2>/dev/null)" = "$(realpath "$root")" ] && kill -KILL "${pid#/proc/}" 2>/dev/null
+    done
+    remove_chroot "$root"
+  done <build/releases/.chroots
+  rm -f build/releases/.chroots
+}
+declare -A running=()
+trap remove_chroots EXIT
+trap 'exit 130' INT TERM
+
 # Two at a time, each on half of the processors.
 count="$(nproc)"
 half=$((count / 2 > 0 ? count / 2 : 1))
 halves=("0-$((half - 1))" "$((count > 1 ? half : 0))-$((count > 1 ? 2 * half - 1 : 0))")
 pending=("${selected[@]}")
-declare -A running=()
 slot_of=()
 while [ ${#pending[@]} -gt 0 ] || [ ${#running[@]} -gt 0 ]; do
   for slot in 0 1; do
