@@ -47,50 +47,57 @@ QString CutMiddle(QStringView text, qsizetype length) {
 bool IsBlank(QChar c) { return c.isSpace(); }
 
 // The error box. Its text is the whole message, and Ctrl+C copies it (Qt's message box
-// copies only on Windows); a message too long to be laid out whole is shown by a label of its own,
-// with Qt's label taken out of the layout and hidden, so that nothing lays out the whole text.
+// copies only on Windows), or what the mouse selected of it; a message too long to be laid
+// out whole is shown by a label of its own, with Qt's label taken out of the layout and
+// hidden, so that nothing lays out the whole text. The message takes no focus, as a Windows
+// message box's text takes none: the keyboard stays on the button, and screen readers that
+// read with a box only the labels that take no focus read the message.
 class ErrorBox : public QMessageBox {
  public:
   ErrorBox(QMessageBox::Icon icon, const QString& message, QWidget* parent)
       : QMessageBox(icon, QStringLiteral("TAINOR"), message, QMessageBox::Ok, parent) {
     const QString shown = ErrorBoxShownText(message);
-    auto* whole = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    if (whole) whole->installEventFilter(this);
-    if (shown == message || !whole || !layout()) return;
-    auto* label = new QLabel(shown, this);
-    label->setObjectName(QStringLiteral("ErrorBoxShownText"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(whole->alignment());
-    label->setContentsMargins(whole->contentsMargins());
-    label->setIndent(whole->indent());
-    label->setTextInteractionFlags(Qt::TextInteractionFlags(
-        style()->styleHint(QStyle::SH_MessageBox_TextInteractionFlags, nullptr, this)));
-    delete layout()->replaceWidget(whole, label);
-    whole->hide();
-    label->installEventFilter(this);
+    shown_ = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (shown != message && shown_ && layout()) {
+      auto* label = new QLabel(shown, this);
+      label->setObjectName(QStringLiteral("ErrorBoxShownText"));
+      label->setTextFormat(Qt::PlainText);
+      label->setWordWrap(true);
+      label->setAlignment(shown_->alignment());
+      label->setContentsMargins(shown_->contentsMargins());
+      label->setIndent(shown_->indent());
+      delete layout()->replaceWidget(shown_, label);
+      shown_->hide();
+      shown_ = label;
+    }
+    TakeNoFocus();
   }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
     if (event == QKeySequence::Copy) {
-      QGuiApplication::clipboard()->setText(text());
+      QGuiApplication::clipboard()->setText(
+          shown_ && shown_->hasSelectedText() ? shown_->selectedText() : text());
       return;
     }
     QMessageBox::keyPressEvent(event);
   }
 
-  // A click into the message gives its label the focus, and the label takes Ctrl+C for
-  // its selection even where nothing is selected: then the box copies the whole message.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* label = qobject_cast<QLabel*>(watched);
-    if (label && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event) == QKeySequence::Copy && !label->hasSelectedText()) {
-      QGuiApplication::clipboard()->setText(text());
-      return true;
-    }
-    return QMessageBox::eventFilter(watched, event);
+  // A change of style sets the label's interaction again, and with it its focus.
+  void changeEvent(QEvent* event) override {
+    QMessageBox::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) TakeNoFocus();
   }
+
+ private:
+  void TakeNoFocus() {
+    if (!shown_) return;
+    shown_->setTextInteractionFlags(Qt::TextInteractionFlags(
+        style()->styleHint(QStyle::SH_MessageBox_TextInteractionFlags, nullptr, this)));
+    shown_->setFocusPolicy(Qt::NoFocus);
+  }
+
+  QLabel* shown_ = nullptr;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -30,8 +31,8 @@ class PlatformTest : public QObject {
   void copyServesTextAndBytes();
   void errorBoxShowsTheHandlersError_data();
   void errorBoxShowsTheHandlersError();
-  void errorBoxCopiesWholeAfterAClickOnItsText_data();
-  void errorBoxCopiesWholeAfterAClickOnItsText();
+  void errorBoxCopiesWholeOrWhatIsSelected_data();
+  void errorBoxCopiesWholeOrWhatIsSelected();
   void nestedErrorEndsTheOuterHandler();
   void memoKeepsEveryCharacter_data();
   void memoKeepsEveryCharacter();
@@ -177,18 +178,20 @@ void PlatformTest::errorBoxShowsTheHandlersError() {
   QCOMPARE(answerer.seen.count, 1);
 }
 
-void PlatformTest::errorBoxCopiesWholeAfterAClickOnItsText_data() {
+void PlatformTest::errorBoxCopiesWholeOrWhatIsSelected_data() {
   QTest::addColumn<QString>("message");
   QTest::newRow("short") << QStringLiteral("''абв'' is not a valid integer value");
   QTest::newRow("cut")
       << QStringLiteral("''%1'' is not a valid integer value").arg(QString(100000, QChar(u'7')));
 }
 
-// A click into the message gives its text the focus; Ctrl+C with nothing selected still
-// copies the whole message, as it does from the button.
-void PlatformTest::errorBoxCopiesWholeAfterAClickOnItsText() {
+// The message takes no focus, a click into it neither: the keyboard stays on the button,
+// where Ctrl+C copies the whole message, or what the mouse selected of it.
+void PlatformTest::errorBoxCopiesWholeOrWhatIsSelected() {
   QFETCH(QString, message);
-  QString copied = QStringLiteral("<nothing>");
+  QString whole = QStringLiteral("<nothing>");
+  QString part = QStringLiteral("<nothing>");
+  QString selected;
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -200,17 +203,32 @@ void PlatformTest::errorBoxCopiesWholeAfterAClickOnItsText() {
       if (label->isVisible() && !label->text().isEmpty()) text = label;
     }
     QVERIFY(text);
+    QCOMPARE(text->focusPolicy(), Qt::NoFocus);
     box->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(box));
+    QWidget* button = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QPushButton*>(button));
     QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
-    QCOMPARE(QApplication::focusWidget(), text);
+    QCOMPARE(QApplication::focusWidget(), button);
     QApplication::clipboard()->clear();
-    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
-    copied = QApplication::clipboard()->text();
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
+    whole = QApplication::clipboard()->text();
+
+    const int line = text->fontMetrics().height() / 2 + text->contentsMargins().top() + 1;
+    QTest::mousePress(text, Qt::LeftButton, {}, QPoint(2, line));
+    QTest::mouseMove(text, QPoint(text->width() / 2, line));
+    QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(text->width() / 2, line));
+    QVERIFY(text->hasSelectedText());
+    selected = text->selectedText();
+    QCOMPARE(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
+    part = QApplication::clipboard()->text();
   });
   answer.start(10);
   tainor::RunHandler([&] { throw tainor::Exception(message.toStdU16String()); });
-  QVERIFY(copied == tainor::ErrorBoxText(message));
+  QVERIFY(whole == tainor::ErrorBoxText(message));
+  QVERIFY(!selected.isEmpty());
+  QVERIFY(part == selected);
 }
 
 // A change handler that fails inside a statement of another handler ends that handler

@@ -794,14 +794,10 @@ def orca_road(desktop, folder, speech):
     say(["Tab"], "Ключ")
     speech.typed("99999999999")
     say(["Tab"], "Обработать")
-    if orca_version() >= 50:
-        # Orca 50 reads with an alert only its description or the labels that take no
-        # focus, and the message's label takes it (its text can be selected).
-        said = say(["Return"], "alert", "TAINOR", ("OK button", "OK push button"))
-        left_out("the error box's message",
-                 "it reads an alert's labels only where they take no focus, and this one does")
-    else:
-        said = say(["Return"], "is not a valid integer value", "OK")
+    # Orca 50 reads with an alert only its description or the labels that take no focus:
+    # the message is the box's description too, its label takes the focus.
+    said = say(["Return"], "is not a valid integer value", "OK")
+    check(said.count("is not a valid integer value") == 1, "the message said once: %r" % said)
     check("Готово" not in said, "no Готово! with the error box: %r" % said)
     say(["Return"], "Результат")
     said = say(["KP_Enter"], "Результат")
