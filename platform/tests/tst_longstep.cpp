@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "closerequest.h"
 #include "guitest.h"
 #include "platform/errorbox.h"
 #include "platform/events.h"
@@ -238,7 +239,9 @@ void LongStepTest::userInputIsRefusedDuringTheStep() {
   QTRY_COMPARE(arrived, QStringList({"click"}));
 }
 
-// The window manager's close request (Alt+F4 in openbox) waits for the step as well.
+// The window manager's close request (its close button, Alt+F4) waits for the step as well.
+// The request goes to the window manager as its own close button sends it: a key would
+// land on the progress box whenever the machine is slow enough for that box to show first.
 void LongStepTest::closeRequestWaitsForTheStep() {
   SKIP_WITHOUT_X11();
   Window w;
@@ -247,12 +250,14 @@ void LongStepTest::closeRequestWaitsForTheStep() {
   QVERIFY(QTest::qWaitForWindowActive(&w.window));
   HeldWork work;
   bool visibleAtTheEnd = false;
-  QTimer::singleShot(50, &w.window, [&] { Xdotool({"key", "alt+F4"}); });
+  bool asked = false;
+  QTimer::singleShot(50, &w.window, [&] { asked = AskWindowManagerToClose(w.window); });
   QTimer::singleShot(500, &w.window, [&] {
     visibleAtTheEnd = w.window.isVisible();
     work.released = true;
   });
   tainor::RunLongStep(&w.window, QStringLiteral("Работа..."), std::ref(work));
+  QVERIFY(asked);
   QVERIFY(visibleAtTheEnd);
   QTRY_VERIFY(!w.window.isVisible());
 }

@@ -1,0 +1,3 @@
+#include "closerequest.h"
+
+bool AskWindowManagerToClose(const QWidget&) { return false; }
