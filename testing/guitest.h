@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
@@ -19,8 +18,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <optional>
 
+#include "filedialoganswers.h"
 #include "testenv.h"
 
 namespace guitest {
@@ -171,66 +170,6 @@ class BoxAnswerer {
 
  private:
   QTimer timer_;
-};
-
-// Answers every file dialog shown from now on as a user would: the path goes into the
-// dialog's name field and is confirmed, or, with no path, the dialog is cancelled. A dialog
-// that does not take the path (a folder, say) is cancelled too, so no test hangs on it.
-// Answer(std::nullopt) cancels; Stop() leaves the dialogs to the test again.
-class FileDialogAnswers : public QObject {
- public:
-  static void Answer(std::optional<QString> path) {
-    Instance().active_ = true;
-    Instance().path_ = std::move(path);
-  }
-  static void Stop() { Instance().active_ = false; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* dialog = qobject_cast<QFileDialog*>(watched);
-    if (!active_ || !dialog || event->type() != QEvent::Show) return false;
-    Act(dialog, path_);
-    return false;
-  }
-
- private:
-  // Once the dialog runs modally and has settled (it selects a kept name in its list
-  // after it is shown), the whole path goes in at once: typed key by key, each "/"
-  // would make the dialog's completion open a folder.
-  static void Act(QFileDialog* dialog, std::optional<QString> path, int tries = 300) {
-    QTimer::singleShot(10, dialog, [dialog, path = std::move(path), tries] {
-      if (QApplication::activeModalWidget() != dialog && tries > 0) {
-        Act(dialog, path, tries - 1);
-        return;
-      }
-      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      if (path && name) {
-        // A file picked in the list outweighs the typed name, and the dialog picks the
-        // name it offers once its folder has loaded, whenever that is: the typed name
-        // stands alone, as when the user types into the field.
-        for (const char* view : {"listView", "treeView"}) {
-          auto* list = dialog->findChild<QAbstractItemView*>(QLatin1String(view));
-          if (list && list->selectionModel()) list->selectionModel()->clearSelection();
-        }
-        name->setText(*path);
-        QMetaObject::invokeMethod(dialog, "accept");
-      }
-      if (dialog->isVisible()) QMetaObject::invokeMethod(dialog, "reject");
-    });
-  }
-
-  static FileDialogAnswers& Instance() {
-    static FileDialogAnswers* answers = [] {
-      auto* filter = new FileDialogAnswers(qApp);
-      qApp->installEventFilter(filter);
-      return filter;
-    }();
-    return *answers;
-  }
-  using QObject::QObject;
-
-  bool active_ = false;
-  std::optional<QString> path_;
 };
 
 }  // namespace guitest
