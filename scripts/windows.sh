@@ -4,7 +4,8 @@
 #   scripts/windows.sh build      Qt for Windows if the cache lacks it, then the whole tree
 #                                 (build/windows/, the `windows` preset)
 #   scripts/windows.sh test       build, then every test under Wine (own prefix, own mount
-#                                 namespace, the windows' fonts), and the road through tainor.exe
+#                                 namespace, own X display, the windows' fonts), and the road
+#                                 through tainor.exe; arguments after it go to ctest (-R …)
 #   scripts/windows.sh package    build, then in build/windows/packages/ the installer
 #                                 tainor-<version>-setup.exe and tainor-<version>-portable.zip
 #                                 (scripts/windows-package.sh), and their check under Wine
@@ -210,17 +211,40 @@ detach_fuse() {
   done
 }
 
+# Windows' own file dialogs cannot be made under Wine without a display: the tests run on an
+# X display of their own (Xvfb picks a free number), every Wine process of the run on the
+# same one (the prefix's desktop process draws through the display of the first).
+start_display() {
+  local number_file="$1/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" \
+    >"$1/xvfb.log" 2>&1 &
+  display_pid=$!
+  local tries=0
+  until [ -s "$number_file" ]; do
+    tries=$((tries + 1))
+    [ $tries -le 100 ] && kill -0 $display_pid 2>/dev/null || { cat "$1/xvfb.log"; exit 1; }
+    sleep 0.1
+  done
+  export DISPLAY=":$(cat "$number_file")"
+}
+
 test_in_namespace() {
   detach_fuse
   export WINEPREFIX="$build_dir/wine-prefix" WINEDEBUG=-all LANG=ru_RU.UTF-8
   make_prefix "$WINEPREFIX"
-  echo "== tests under Wine (preset windows)"
+  local display_folder
+  display_folder="$(mktemp -d)"
+  start_display "$display_folder"
+  echo "== tests under Wine (preset windows, display $DISPLAY)"
   local code=0
-  ctest --preset windows -j "$jobs" || code=$?
+  ctest --preset windows -j "$jobs" "$@" || code=$?
   # What was skipped, and why: font-dependent tests under Wine, Linux-only ones.
   awk '/^SKIP +:/ { print "  " $0 } /: Skipped$/ { getline; print "  SKIP (gtest): " $0 }' \
     "$build_dir/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u || true
   "$wineserver" -k 2>/dev/null || true
+  kill $display_pid 2>/dev/null || true
+  wait $display_pid 2>/dev/null || true
+  rm -rf "$display_folder"
   return $code
 }
 
@@ -230,7 +254,7 @@ in_namespace() {
   "${share[@]}" -- "$0" "$@"
 }
 
-run_tests() { in_namespace in-namespace; }
+run_tests() { in_namespace in-namespace "$@"; }
 
 # The packages of the build, and their check under Wine in a prefix of its own.
 make_packages() { "$source_dir/scripts/windows-package.sh" make "$build_dir" "$qt_prefix"; }
@@ -239,8 +263,8 @@ check_packages() { in_namespace in-namespace-check; }
 case "${1:-}" in
   qt) install_packages; build_qt ;;
   build) install_packages; build_qt; build_tree ;;
-  test) install_packages; build_qt; build_tree; run_tests ;;
-  in-namespace) export TAINOR_WINDOWS_QT="$qt_prefix"; test_in_namespace ;;
+  test) shift; install_packages; build_qt; build_tree; run_tests "$@" ;;
+  in-namespace) shift; export TAINOR_WINDOWS_QT="$qt_prefix"; test_in_namespace "$@" ;;
   in-namespace-check) detach_fuse; "$source_dir/scripts/windows-package.sh" check "$build_dir" ;;
   package) install_packages; build_qt; build_tree; make_packages; check_packages ;;
   check) install_packages; check_packages ;;

@@ -3,7 +3,8 @@
 // that does not take the path (a folder, say) is cancelled too, so no test hangs on it.
 // Answer(std::nullopt) cancels, an empty path confirms the name the dialog offers; Stop()
 // leaves the dialogs to the test again; Seen() tells what each answered dialog showed.
-// Qt's own dialogs are driven through their widgets (filedialoganswers_qt.cpp).
+// Qt's own dialogs are driven through their widgets (filedialoganswers_qt.cpp), Windows'
+// own through their windows (filedialoganswers_windows.cpp).
 #pragma once
 
 #include <QList>

@@ -6,10 +6,10 @@ Starts its own X server (Xvfb, on a free display) with openbox and a Russian key
 starts), starts tainor.exe under Wine in an empty folder and walks the road a user walks:
 "Шифровка", a typed text, "Цезаря", "Обработать", "Экспорт" into a file with a Cyrillic
 name, whose CP1251 bytes are checked; then the file loaded back through "Обзор",
-enciphered once more and exported again, whose bytes show that it was read right. Wine
-offers no accessibility bridge: dialogs are found by their titles, buttons are clicked
-where the window's design puts them, each step waits for a still screen, and the files
-tell the outcome. Exits 77 (skipped) only where a tool is missing or Xvfb cannot start.
+enciphered once more and exported again, whose bytes show that it was read right. The file
+dialogs are Windows' own, as Wine makes them. Wine offers no accessibility bridge: dialogs
+are found by their titles, buttons are clicked where the window's design puts them, each
+step waits for a still screen, and the files tell the outcome. Exits 77 (skipped) only where a tool is missing or Xvfb cannot start.
 
 Usage: windows_road_test.py WINE64 DLL_FOLDERS PROGRAM   (WINEPREFIX must be set)
 """
@@ -26,8 +26,8 @@ TEXT = "Съешь же ещё 2 булки"
 # Caesar once and twice, in CP1251: what tainor-cli gives on Linux for the same text.
 ONCE = bytes.fromhex("d4fde7fbff5be9e75be7fce85b7b5be4f6eeedeb")
 TWICE = bytes.fromhex("d7e0eafee224ecea24eaffeb243b24e6f9f1f0ee")
-# Qt's own dialogs, with Qt's Russian texts.
-SAVE_TITLE = "Сохранить как"
+# Windows' own file dialogs, as Wine titles them in Russian.
+SAVE_TITLE = "Сохранить"
 OPEN_TITLE = "Открыть"
 
 
@@ -183,11 +183,16 @@ def road(desktop, folder, program):
         click("Шифр")  # the list opens: closed again, it keeps the keyboard
         desktop.keys("Escape", "Down", "Down")  # past "Атбаш" to "Цезаря"
 
+    def windows_path(name):
+        return "Z:" + os.path.join(folder, name).replace("/", "\\")
+
+    # Windows' dialogs open in a folder of their own choice (Wine's: the desktop, which is
+    # the home folder), so the file's whole path is typed, as a user may type it.
     def export(name, expected, what):
         click("Экспорт")
         wait_for("the save dialog", lambda: desktop.windows(SAVE_TITLE))
         desktop.settle()
-        desktop.type(name)  # the dialog adds .txt
+        desktop.type(windows_path(name))  # the program adds .txt (Wine's dialog does too)
         desktop.keys("Return")
         file_with(os.path.join(folder, name + ".txt"), expected, what)
         wait_for("the save dialog to close", lambda: not desktop.windows(SAVE_TITLE))
@@ -202,17 +207,16 @@ def road(desktop, folder, program):
     click("Обработать")
     export("шифровка", ONCE, "the export in CP1251")
 
-    # The file loaded back through "Обзор" (the name picked from the dialog's completion),
+    # The file loaded back through "Обзор" (its whole name typed, Return once: a second
+    # Return would press "Обзор" again, which keeps the keyboard once the dialog has gone),
     # enciphered once more and exported: the bytes show what was loaded.
     desktop.menu_first_item()
     click("Извлечь информацию из файла")
     click("Обзор")
     wait_for("the open dialog", lambda: desktop.windows(OPEN_TITLE))
     desktop.settle()
-    desktop.type("шифровка")
-    # Return in the completion both takes the name and opens it: a second Return would
-    # press "Обзор" again, which keeps the keyboard once the dialog has gone.
-    desktop.keys("Down", "Return")
+    desktop.type(windows_path("шифровка.txt"))
+    desktop.keys("Return")
     wait_for("the open dialog to close", lambda: not desktop.windows(OPEN_TITLE))
     desktop.settle()
     if desktop.windows(OPEN_TITLE):
