@@ -58,8 +58,10 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// A file system or a file kind that cannot be flushed has nothing to report.
-bool Flushed(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
+// A file system or a file kind that cannot be flushed has nothing to report. A file system
+// that says it is read-only here has failed since it was written (the kernel makes it so
+// on an error): what was not yet on the disk is lost, and the flush has failed.
+bool Flushed(int fd) { return ::fsync(fd) == 0 || errno == EINVAL; }
 
 std::string RandomLetters(std::size_t count) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -761,8 +763,7 @@ void SafeWriter::CommitReplacement() {
   ReleaseSlot(slot_);
   // The rename itself on the disk: without this a power cut can bring the former file back.
   const bool flushed = folderFlushable_ ? ::fsync(folder_) == 0 : ::syncfs(held.fd) == 0;
-  if (!flushed && errno != EINVAL && errno != EROFS)
-    Fail(FileError::Step::Write, SystemText(errno));
+  if (!flushed && errno != EINVAL) Fail(FileError::Step::Write, SystemText(errno));
 }
 
 // The new file takes the name only while the name is still what was opened: the former

@@ -56,8 +56,9 @@ bool File::WriteAt(std::uint64_t at, const char* bytes, std::size_t n) {
 
 bool File::Cut(std::uint64_t size) { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
 
-// A file system that cannot be flushed has nothing to report.
-bool File::Flush() { return ::fsync(fd_) == 0 || errno == EINVAL || errno == EROFS; }
+// A file system that cannot be flushed has nothing to report; one that says it is read-only
+// has failed since it was written (see Flushed in files_posix.cpp).
+bool File::Flush() { return ::fsync(fd_) == 0 || errno == EINVAL; }
 
 bool File::Status(Identity& identity, std::uint64_t& size) {
   struct stat status {};

@@ -791,8 +791,10 @@ TEST(SafeWriter, TakesTheCacheFolderOnlyAsOurOwn) {
 // An ext4 image mounted on a loop device, for the tests that cut its power or fill it.
 class LoopMount {
  public:
-  // ext2 has no way to reserve room ahead (fallocate), ext4 has.
-  explicit LoopMount(const char* type = "ext4") {
+  // ext2 has no way to reserve room ahead (fallocate), ext4 has. Options are those of
+  // mount (errors=remount-ro, as Debian mounts its own file systems).
+  explicit LoopMount(const char* type = "ext4", std::string options = {})
+      : options_(std::move(options)) {
     if (::geteuid() != 0) {
       skip_ = "needs root to mount a file system";
       return;
@@ -813,7 +815,26 @@ class LoopMount {
   }
   const std::string& skip() const { return skip_; }
   std::string path() const { return folder_.File("mnt"); }
-  bool Mount() { return mounted_ = Run("mount -o loop " + image() + " " + path()); }
+  bool Mount() {
+    const std::string options = options_.empty() ? "loop" : "loop," + options_;
+    return mounted_ = Run("mount -o " + options + " " + image() + " " + path());
+  }
+  // An error of the file system as the kernel finds one (a bad block, a broken journal),
+  // which with errors=remount-ro makes it read-only at once: what has not reached the disk
+  // by then is lost.
+  bool FailAsOnABadDisk() {
+    FILE* source = ::popen(("findmnt -n -o SOURCE " + path()).c_str(), "r");
+    char device[PATH_MAX] = {};
+    const bool found = source && ::fgets(device, sizeof device, source);
+    if (source) ::pclose(source);
+    if (!found) return false;
+    std::string name = fs::path(std::string(device)).filename();
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    std::ofstream trigger("/sys/fs/ext4/" + name + "/trigger_fs_error");
+    trigger << "test";
+    trigger.close();
+    return static_cast<bool>(trigger);
+  }
   bool Unmount() { return !(mounted_ = !Run("umount " + path())); }
   // Cuts it off as a power cut would, the journal not flushed, and mounts it again.
   bool CutAndMountAgain() {
@@ -828,6 +849,7 @@ class LoopMount {
  private:
   std::string image() const { return folder_.File("disk.img"); }
   TempFolder folder_;
+  std::string options_;
   std::string skip_;
   bool mounted_ = false;
 };
@@ -855,6 +877,40 @@ TEST(SafeWriter, ACommittedTextSurvivesAPowerCut) {
   EXPECT_EQ(ReadFile(disk.path() + "/former.txt"), "new");
   EXPECT_EQ(ReadFile(disk.path() + "/fresh.txt"), "fresh");
   EXPECT_EQ(ReadFile(drop + "/dropped.txt"), "dropped");
+}
+
+// A file system that fails at the last step of a save, before the flush, is made read-only
+// by the kernel, and what has not reached the disk is lost: the flush then says "Read-only
+// file system", and the save fails with that reason (it never says done), whether the
+// renamed new file or the text written in place was to be flushed.
+TEST(SafeWriter, AFlushOnAFailedFileSystemFailsTheSave) {
+  struct Row {
+    const char* name;
+    long call;  // the last step before the flush
+    bool hardLinked;
+  };
+  for (const Row& row : {Row{"replaced, after the rename", SYS_renameat, false},
+                         Row{"written in place, cut to its size", SYS_ftruncate, true}}) {
+    SCOPED_TRACE(row.name);
+    LoopMount disk("ext4", "errors=remount-ro");
+    if (!disk.skip().empty()) GTEST_SKIP() << disk.skip();
+    TempFolder cache;
+    ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    const std::string target = disk.path() + "/text.txt";
+    WriteFile(target, "the former text");
+    if (row.hardLinked) {
+      ASSERT_EQ(::link(target.c_str(), (disk.path() + "/b.txt").c_str()), 0);
+    }
+    ::sync();
+    bool failed = false;
+    const std::string outcome = Interrupted(
+        row.call, [](long result) { return result == 0; },
+        [&] { failed = disk.FailAsOnABadDisk(); }, [&] { Save(target, "new"); });
+    ::unsetenv("XDG_CACHE_HOME");
+    if (outcome == kCannotTrace) GTEST_SKIP() << "no process may trace another here";
+    if (!failed) GTEST_SKIP() << "this kernel cannot be made to find an ext4 error";
+    EXPECT_NE(outcome.find("Read-only file system"), std::string::npos) << outcome;
+  }
 }
 
 // Written in place on a full disk, the room for the new text is found missing before the
